@@ -1,0 +1,83 @@
+// qel2mid: turns a Qel file into a Standard MIDI File.
+//
+// This file holds only the run sequence; the helpers it calls report a
+// status, and every message and every ending of the run is decided here.
+#include <cstdint>
+#include <cstdio>
+
+#include "chunk_tag.h"
+#include "files.h"
+#include "qel2mid.h"
+#include "tag_copy.h"
+
+namespace {
+
+// Both files are closed before anything is reported, so that a failure of
+// the final flush or close still counts against the run.
+int Finish(std::FILE *Input_File, std::FILE *Out_File, Step_status status,
+           const char *source_name, const char *dest_name)
+{
+    std::fclose(Input_File);
+    if (!Close_destination(Out_File) && status == Step_ok) {
+        status = Step_write_failed;
+    }
+    switch (status) {
+    case Step_ok:
+        std::fputs(Complete_text, stdout);
+        return Exit_success;
+    case Step_read_failed:
+        std::printf(Read_error_text, source_name);
+        return Exit_failure;
+    case Step_write_failed:
+        std::printf(Write_error_text, dest_name);
+        return Exit_failure;
+    }
+    return Exit_failure;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc != 3) {
+        std::fputs(Usage_text, stdout);
+        return Exit_failure;
+    }
+    const char *source_name = argv[1];
+    const char *dest_name = argv[2];
+
+    std::FILE *Input_File = Open_source(source_name);
+    if (Input_File == nullptr) {
+        std::printf(Not_found_text, source_name);
+        return Exit_failure;
+    }
+    // Creating the destination empties it, so a destination that is the
+    // source itself must be refused before it is opened.
+    if (Same_file(Input_File, source_name, dest_name)) {
+        std::fclose(Input_File);
+        std::fputs(Same_file_text, stdout);
+        return Exit_failure;
+    }
+    std::FILE *Out_File = Create_destination(dest_name);
+    if (Out_File == nullptr) {
+        std::fclose(Input_File);
+        std::fputs(Out_of_memory_text, stdout);
+        return Exit_failure;
+    }
+
+    char buf[Buf_size];
+    Step_status status = Read_header(Input_File, buf);
+    if (status == Step_ok) {
+        const std::int16_t para = Header_kind;
+        const std::int16_t result_cmp = Str_cmp(buf, para);
+        // A wrong header is only a warning: the user still gets a file.
+        if (result_cmp != Tag_match) {
+            std::fputs(Not_qel_text, stdout);
+        }
+        status = Write_header(Out_File);
+    }
+    if (status == Step_ok) {
+        status = Copy_tags(Input_File, Out_File);
+    }
+    return Finish(Input_File, Out_File, status, source_name, dest_name);
+}

@@ -1,0 +1,219 @@
+// Runs the built tool as a process, in a fresh folder for each case, and
+// checks what it prints, its status and every regular file left behind.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "bytes_assert.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+std::string Slurp(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Spill(const fs::path &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+Files Regular_files(const fs::path &dir)
+{
+    Files files;
+    for (const auto &entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.is_regular_file() && !entry.is_symlink()) {
+            files[fs::relative(entry.path(), dir).generic_string()] =
+                Slurp(entry.path());
+        }
+    }
+    return files;
+}
+
+struct Run_result {
+    std::string out;
+    int status;
+};
+
+// A case's command is a shell line in which the word qel2mid stands for
+// the built tool, so that a case can feed it through a pipe.
+Run_result Run_tool(std::string line)
+{
+    Run_result r{"", -1};
+    const std::string word = "qel2mid";
+    const std::string tool = std::string("'") + QEL2MID_TOOL + "'";
+    for (std::size_t at = line.find(word); at != std::string::npos;
+         at = line.find(word, at + tool.size())) {
+        line.replace(at, word.size(), tool);
+    }
+    std::FILE *pipe = popen(line.c_str(), "r");
+    if (pipe == nullptr) {
+        return r;
+    }
+    char chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
+        r.out.append(chunk, got);
+    }
+    const int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+// A small Qel file: a header chunk and one track with a note.
+const std::string qel(
+    "ABhd\0\0\0\x06\0\0\0\x01\0\x60"
+    "ABrk\0\0\0\x0c\0\x90\x3c\x40\x60\x80\x3c\x40\0\xff\x2f\0",
+    34);
+const std::string mid(
+    "MThd\0\0\0\x06\0\0\0\x01\0\x60"
+    "MTrk\0\0\0\x0c\0\x90\x3c\x40\x60\x80\x3c\x40\0\xff\x2f\0",
+    34);
+
+const std::string complete = "\n Complete!!!";
+const std::string usage = "\nUsage::Qel2Mid <Qel_Source> <Mid_Dest>"
+                          "\n\t<Qel_Source : xxx.qel  with extention>"
+                          "\n\t<Mid_Dest   : xxx.mid  with extention>"
+                          "\n\t\t\t** Dovrane R&D Center **";
+
+struct Cli_case {
+    const char *name;
+    const char *guards; // the failure this case is there to catch
+    Files before;
+    const char *setup;   // shell commands run in the folder first, or null
+    const char *command; // the shell line that runs the tool
+    std::string expected_out;
+    int expected_status;
+    Files after; // every regular file the folder must then hold
+};
+
+const std::string same = "\nSource and destination are the same file!!";
+const std::string not_qel = "\n This file is not QEL file.";
+
+const Cli_case cli_cases[] = {
+    {"converts", "a plain conversion", {{"a.qel", qel}}, nullptr,
+     "qel2mid a.qel a.mid", complete, 0, {{"a.qel", qel}, {"a.mid", mid}}},
+    {"no arguments", "usage not shown", {}, nullptr, "qel2mid", usage, 1, {}},
+    {"one argument", "a file created without a destination",
+     {{"a.qel", qel}}, nullptr, "qel2mid a.qel", usage, 1, {{"a.qel", qel}}},
+    {"three arguments", "extra arguments ignored", {{"a.qel", qel}}, nullptr,
+     "qel2mid a.qel a.mid extra", usage, 1, {{"a.qel", qel}}},
+    {"missing source", "a destination created for a missing source", {},
+     nullptr, "qel2mid none.qel a.mid", "\nnone.qel File not found!!", 1, {}},
+    {"percent in name", "a name used as a printf format", {}, nullptr,
+     "qel2mid '%s%n%d.qel' a.mid", "\n%s%n%d.qel File not found!!", 1, {}},
+    {"directory as source", "a directory read as an empty source", {},
+     "mkdir dir", "qel2mid dir a.mid", "\ndir File not found!!", 1, {}},
+    {"destination folder missing", "a failed create reported as success",
+     {{"a.qel", qel}}, nullptr, "qel2mid a.qel nowhere/a.mid",
+     "\nOut of memory!!", 1, {{"a.qel", qel}}},
+    {"longer destination", "old bytes left after the new end",
+     {{"a.qel", qel}, {"a.mid", std::string(100, 'x')}}, nullptr,
+     "qel2mid a.qel a.mid", complete, 0, {{"a.qel", qel}, {"a.mid", mid}}},
+    {"not a Qel file", "a wrong header stopping the run", {{"a.mid", mid}},
+     nullptr, "qel2mid a.mid b.mid", not_qel + complete, 0,
+     {{"a.mid", mid}, {"b.mid", mid}}},
+    {"full device", "bytes dropped by a full disk reported as complete",
+     {{"a.qel", qel}}, nullptr, "qel2mid a.qel /dev/full",
+     "\n/dev/full Write error!!", 1, {{"a.qel", qel}}},
+    {"unreadable source", "a read error taken for the end of the source", {},
+     nullptr, "qel2mid /proc/self/mem a.mid",
+     "\n/proc/self/mem Read error!!", 1, {{"a.mid", ""}}},
+    {"same path", "the source emptied before it is read", {{"a.qel", qel}},
+     nullptr, "qel2mid a.qel a.qel", same, 1, {{"a.qel", qel}}},
+    {"same file, other spelling", "names compared instead of files",
+     {{"a.qel", qel}}, "mkdir d", "qel2mid ./a.qel d/../a.qel", same, 1,
+     {{"a.qel", qel}}},
+    {"hard link", "names compared instead of files", {{"a.qel", qel}},
+     "ln a.qel b.qel", "qel2mid a.qel b.qel", same, 1,
+     {{"a.qel", qel}, {"b.qel", qel}}},
+    {"symbolic link", "names compared instead of files", {{"a.qel", qel}},
+     "ln -s a.qel b.qel", "qel2mid b.qel a.qel", same, 1, {{"a.qel", qel}}},
+    {"null device twice", "special files refused as the same file", {},
+     nullptr, "qel2mid /dev/null /dev/null", not_qel + complete, 0, {}},
+    {"source through a pipe", "a seek on an unseekable source",
+     {{"a.qel", qel}}, nullptr, "cat a.qel | qel2mid /dev/stdin a.mid",
+     complete, 0, {{"a.qel", qel}, {"a.mid", mid}}},
+    {"named pipe", "a seek on an unseekable source", {{"a.qel", qel}},
+     "mkfifo fifo", "cat a.qel > fifo & qel2mid fifo a.mid; wait", complete,
+     0, {{"a.qel", qel}, {"a.mid", mid}}},
+};
+
+// Names the case, not its bytes, when GoogleTest lists a parameter.
+void PrintTo(const Cli_case &c, std::ostream *os) { *os << c.name; }
+
+class Cli : public ::testing::TestWithParam<Cli_case> {};
+
+TEST_P(Cli, runs_as_the_table_says)
+{
+    const Cli_case &c = GetParam();
+    SCOPED_TRACE(std::string("guards against: ") + c.guards);
+    const fs::path home = fs::current_path();
+    const fs::path dir = fs::temp_directory_path() /
+                         ("qel2mid_cli_" + std::to_string(::getpid()) + "_" +
+                          ::testing::UnitTest::GetInstance()
+                              ->current_test_info()
+                              ->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    for (const auto &[name, bytes] : c.before) {
+        Spill(dir / name, bytes);
+    }
+    if (c.setup != nullptr) {
+        ASSERT_EQ(0, std::system(c.setup));
+    }
+    const Run_result r = Run_tool(c.command);
+    fs::current_path(home);
+
+    EXPECT_BYTES(c.expected_out, r.out);
+    EXPECT_EQ(c.expected_status, r.status);
+    const Files after = Regular_files(dir);
+    for (const auto &[name, bytes] : c.after) {
+        const auto found = after.find(name);
+        if (found == after.end()) {
+            ADD_FAILURE() << name << " is missing";
+        } else {
+            SCOPED_TRACE(name);
+            EXPECT_BYTES(bytes, found->second);
+        }
+    }
+    for (const auto &[name, bytes] : after) {
+        EXPECT_TRUE(c.after.count(name)) << "stray file " << name;
+    }
+    fs::remove_all(dir);
+}
+
+std::string Case_name(const ::testing::TestParamInfo<Cli_case> &info)
+{
+    std::string name;
+    for (const char *p = info.param.name; *p; ++p) {
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Cli, ::testing::ValuesIn(cli_cases),
+                         Case_name);
+
+} // namespace

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "bytes_assert.h"
+#include "tag_copy.h"
+#include "test_support.h"
+
+namespace {
+
+Convert_result Convert_bytes(const std::string &source,
+                             std::size_t block_size = 0)
+{
+    std::FILE *in = std::tmpfile();
+    std::FILE *out = std::tmpfile();
+    std::fwrite(source.data(), 1, source.size(), in);
+    std::rewind(in);
+    Convert_result r = Convert_streams(in, out, block_size);
+    std::fflush(out);
+    r.out = Read_all(out);
+    std::fclose(in);
+    std::fclose(out);
+    return r;
+}
+
+std::string B(const char *bytes, std::size_t n) { return std::string(bytes, n); }
+
+struct Copy_case {
+    const char *name;
+    std::string source;
+    std::string expected;
+    bool warned;
+};
+
+// Each case runs with the tool's own block and with tiny blocks, so every
+// case also crosses block ends at every offset.
+const Copy_case copy_cases[] = {
+    {"header only", "ABhd", "MThd", false},
+    {"one track", B("ABhdABrk\0\0\0\x02xy", 14), B("MThdMTrk\0\0\0\x02xy", 14),
+     false},
+    {"tag inside event data", "ABhd\xff\x01\x04" "ABrk", "MThd\xff\x01\x04" "MTrk",
+     false},
+    {"partial tag A at end", "ABhdxA", "MThdxA", false},
+    {"partial tag AB at end", "ABhdxAB", "MThdxAB", false},
+    {"partial tag ABr at end", "ABhdxABr", "MThdxABr", false},
+    // The scan never backs up: the byte that breaks a match is consumed.
+    {"AABrk unchanged", "ABhdAABrk", "MThdAABrk", false},
+    {"ABABrk unchanged", "ABhdABABrk", "MThdABABrk", false},
+    {"ABrABrk unchanged", "ABhdABrABrk", "MThdABrABrk", false},
+    {"ABrkABrk both rewritten", "ABhdABrkABrk", "MThdMTrkMTrk", false},
+    {"ABrkk", "ABhdABrkk", "MThdMTrkk", false},
+    {"header tag later is data", "ABhdABhd", "MThdABhd", false},
+    {"high bytes", "ABhd\x80\xff\xfe", "MThd\x80\xff\xfe", false},
+    {"NUL bytes", B("ABhd\0A\0B", 8), B("MThd\0A\0B", 8), false},
+    // A wrong header warns but still loses its four bytes to MThd.
+    {"MIDI file as source", "MThdMTrkABrx", "MThdMTrkABrx", true},
+    {"track tag as header", "ABrkABrk", "MThdMTrk", true},
+    {"two bytes", "AB", "MThd", true},
+    {"empty", "", "MThd", true},
+    {"line feed in header", "AB\nhABrk", "MThdMTrk", true},
+};
+
+TEST(Copy_tags, converts_the_cases)
+{
+    for (const Copy_case &c : copy_cases) {
+        for (std::size_t block : {std::size_t{0}, std::size_t{4},
+                                  std::size_t{5}, std::size_t{7}}) {
+            SCOPED_TRACE(std::string(c.name) + ", block " +
+                         std::to_string(block));
+            const Convert_result r = Convert_bytes(c.source, block);
+            EXPECT_EQ(Step_ok, r.status);
+            EXPECT_EQ(c.warned, r.warned);
+            EXPECT_BYTES(c.expected, r.out);
+        }
+    }
+}
+
+// The block-wise copy against the byte-at-a-time model, on inputs made
+// mostly of the bytes of the track tag so that partial and broken tags
+// fall on every offset from a block end.
+TEST(Copy_tags, matches_the_byte_model_on_random_input)
+{
+    std::mt19937 rng(20261230);
+    const char alphabet[] = {'A', 'B', 'r', 'k', 'A', 'B', 'h', 'd', '\0',
+                             '\xff'};
+    std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1);
+    std::uniform_int_distribution<int> length(0, 80);
+    for (int round = 0; round < 3000; ++round) {
+        std::string source = round % 2 ? "ABhd" : "";
+        for (int n = length(rng); n > 0; --n) {
+            source += alphabet[pick(rng)];
+        }
+        const Model_result model = Model_convert(source);
+        const std::size_t block = 4 + static_cast<std::size_t>(round % 13);
+        const Convert_result r = Convert_bytes(source, block);
+        ASSERT_EQ(Step_ok, r.status);
+        ASSERT_EQ(model.warned, r.warned) << Hex_dump(source);
+        ASSERT_PRED_FORMAT2(Same_bytes, model.out, r.out)
+            << "source:\n" << Hex_dump(source) << "block " << block;
+    }
+}
+
+// The settled count is what lets a tag straddle two blocks.
+TEST(Rewrite_tags, holds_back_only_an_unfinished_tag)
+{
+    struct Case {
+        std::string data;
+        std::size_t settled;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"xyz", 3, "xyz"},
+        {"xyA", 2, "xyA"},
+        {"xABr", 1, "xABr"},
+        {"ABrk", 4, "MTrk"},
+        {"AA", 2, "AA"}, // the second A broke the match and is spent
+        {"ABAB", 4, "ABAB"},
+        {"ABx", 3, "ABx"},
+        {"", 0, ""},
+    };
+    for (const Case &c : cases) {
+        std::string data = c.data;
+        EXPECT_EQ(c.settled, Rewrite_tags(&data[0], data.size())) << c.data;
+        EXPECT_BYTES(c.after, data);
+    }
+}
+
+} // namespace
