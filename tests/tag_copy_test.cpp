@@ -86,14 +86,20 @@ TEST(Copy_tags, matches_the_byte_model_on_random_input)
     const char alphabet[] = {'A', 'B', 'r', 'k', 'A', 'B', 'h', 'd', '\0',
                              '\xff'};
     std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1);
-    std::uniform_int_distribution<int> length(0, 80);
-    for (int round = 0; round < 3000; ++round) {
+    std::uniform_int_distribution<int> short_length(0, 80);
+    std::uniform_int_distribution<int> long_length(0, 3000);
+    for (int round = 0; round < 4000; ++round) {
         std::string source = round % 2 ? "ABhd" : "";
-        for (int n = length(rng); n > 0; --n) {
+        for (int n = round % 4 ? short_length(rng) : long_length(rng); n > 0;
+             --n) {
             source += alphabet[pick(rng)];
         }
         const Model_result model = Model_convert(source);
-        const std::size_t block = 4 + static_cast<std::size_t>(round % 13);
+        // Blocks from the smallest the copy takes to a few hundred bytes,
+        // so that reads end at every offset inside and around a tag.
+        const std::size_t block =
+            round % 3 ? 4 + static_cast<std::size_t>(round % 13)
+                      : 4 + static_cast<std::size_t>(round % 397);
         const Convert_result r = Convert_bytes(source, block);
         ASSERT_EQ(Step_ok, r.status);
         ASSERT_EQ(model.warned, r.warned) << Hex_dump(source);
