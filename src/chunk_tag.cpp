@@ -36,7 +36,7 @@ Step_status Read_header(std::FILE *Input_File, char (&buf)[Buf_size])
     for (std::size_t k = got; k < Buf_size; ++k) {
         buf[k] = '\0';
     }
-    return std::ferror(Input_File) ? Step_read_failed : Step_ok;
+    return std::ferror(Input_File) != 0 ? Step_read_failed : Step_ok;
 }
 
 Step_status Write_header(std::FILE *Out_File)

@@ -16,8 +16,8 @@ std::size_t Rewrite_tags(char *data, std::size_t len)
         if (hit == nullptr) {
             return len;
         }
-        const std::size_t q = static_cast<std::size_t>(
-            static_cast<const char *>(hit) - data);
+        const std::size_t q =
+            static_cast<std::size_t>(static_cast<const char *>(hit) - data);
         std::size_t depth = 1;
         while (depth < Tag_size && q + depth < len &&
                data[q + depth] == tag[depth]) {
@@ -44,7 +44,7 @@ Step_status Copy_tags(std::FILE *Input_File, std::FILE *Out_File, char *block,
             std::fread(block + held, 1, block_size - held, Input_File);
         // A failed read may still have delivered bytes, but a later read
         // that succeeds would leave a hole in the copy, so stop at once.
-        if (std::ferror(Input_File)) {
+        if (std::ferror(Input_File) != 0) {
             return Step_read_failed;
         }
         if (got == 0) {

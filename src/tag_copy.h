@@ -23,7 +23,7 @@ std::size_t Rewrite_tags(char *data, std::size_t len);
 // Read size of the copy. Large enough that the per-call cost of the reads
 // and writes vanishes next to the cost of moving the bytes, small enough to
 // stay well inside the caches and the memory budget.
-inline constexpr std::size_t Copy_block_size = 128 * 1024;
+inline constexpr std::size_t Copy_block_size = std::size_t{256} * 1024;
 
 // Copies the rest of the source through block, which must hold at least
 // four bytes (room for a carried partial tag and one more byte), and stops

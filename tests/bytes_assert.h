@@ -17,12 +17,11 @@ inline ::testing::AssertionResult Same_bytes(const char *, const char *,
     }
     return ::testing::AssertionFailure()
            << "bytes differ\nexpected (" << expected.size() << " bytes):\n"
-           << Hex_dump(expected) << "actual (" << actual.size()
-           << " bytes):\n"
+           << Hex_dump(expected) << "actual (" << actual.size() << " bytes):\n"
            << Hex_dump(actual);
 }
 
-#define EXPECT_BYTES(expected, actual)                                      \
+#define EXPECT_BYTES(expected, actual)                                         \
     EXPECT_PRED_FORMAT2(Same_bytes, expected, actual)
 
 #endif

@@ -21,7 +21,7 @@ TEST(Str_cmp, answers_by_kind_and_bytes)
         {"ABhd", Header_kind, Tag_match},
         {"ABrk", Header_kind, Tag_differs},
         {"MThd", Header_kind, Tag_differs},
-        {"ABh", Header_kind, Tag_differs}, // a short header, zero-ended
+        {"ABh", Header_kind, Tag_differs},  // a short header, zero-ended
         {"abhd", Header_kind, Tag_differs}, // case matters
         {"ABrk", Track_kind, Tag_match},
         {"ABhd", Track_kind, Tag_differs},

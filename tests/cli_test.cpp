@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -63,7 +63,10 @@ Run_result Run_tool(std::string line)
 {
     Run_result r{"", -1};
     const std::string word = "qel2mid";
-    const std::string tool = std::string("'") + QEL2MID_TOOL + "'";
+    // QEL2MID_WRAPPER runs the tool under a checker such as valgrind.
+    const char *wrapper = std::getenv("QEL2MID_WRAPPER");
+    const std::string tool = std::string(wrapper != nullptr ? wrapper : "") +
+                             " '" + QEL2MID_TOOL + "'";
     for (std::size_t at = line.find(word); at != std::string::npos;
          at = line.find(word, at + tool.size())) {
         line.replace(at, word.size(), tool);
@@ -83,14 +86,14 @@ Run_result Run_tool(std::string line)
 }
 
 // A small Qel file: a header chunk and one track with a note.
-const std::string qel(
-    "ABhd\0\0\0\x06\0\0\0\x01\0\x60"
-    "ABrk\0\0\0\x0c\0\x90\x3c\x40\x60\x80\x3c\x40\0\xff\x2f\0",
-    34);
-const std::string mid(
-    "MThd\0\0\0\x06\0\0\0\x01\0\x60"
-    "MTrk\0\0\0\x0c\0\x90\x3c\x40\x60\x80\x3c\x40\0\xff\x2f\0",
-    34);
+const std::string
+    qel("ABhd\0\0\0\x06\0\0\0\x01\0\x60"
+        "ABrk\0\0\0\x0c\0\x90\x3c\x40\x60\x80\x3c\x40\0\xff\x2f\0",
+        34);
+const std::string
+    mid("MThd\0\0\0\x06\0\0\0\x01\0\x60"
+        "MTrk\0\0\0\x0c\0\x90\x3c\x40\x60\x80\x3c\x40\0\xff\x2f\0",
+        34);
 
 const std::string complete = "\n Complete!!!";
 const std::string usage = "\nUsage::Qel2Mid <Qel_Source> <Mid_Dest>"
@@ -113,56 +116,158 @@ const std::string same = "\nSource and destination are the same file!!";
 const std::string not_qel = "\n This file is not QEL file.";
 
 const Cli_case cli_cases[] = {
-    {"converts", "a plain conversion", {{"a.qel", qel}}, nullptr,
-     "qel2mid a.qel a.mid", complete, 0, {{"a.qel", qel}, {"a.mid", mid}}},
+    {"converts",
+     "a plain conversion",
+     {{"a.qel", qel}},
+     nullptr,
+     "qel2mid a.qel a.mid",
+     complete,
+     0,
+     {{"a.qel", qel}, {"a.mid", mid}}},
     {"no arguments", "usage not shown", {}, nullptr, "qel2mid", usage, 1, {}},
-    {"one argument", "a file created without a destination",
-     {{"a.qel", qel}}, nullptr, "qel2mid a.qel", usage, 1, {{"a.qel", qel}}},
-    {"three arguments", "extra arguments ignored", {{"a.qel", qel}}, nullptr,
-     "qel2mid a.qel a.mid extra", usage, 1, {{"a.qel", qel}}},
-    {"missing source", "a destination created for a missing source", {},
-     nullptr, "qel2mid none.qel a.mid", "\nnone.qel File not found!!", 1, {}},
-    {"percent in name", "a name used as a printf format", {}, nullptr,
-     "qel2mid '%s%n%d.qel' a.mid", "\n%s%n%d.qel File not found!!", 1, {}},
-    {"directory as source", "a directory read as an empty source", {},
-     "mkdir dir", "qel2mid dir a.mid", "\ndir File not found!!", 1, {}},
-    {"destination folder missing", "a failed create reported as success",
-     {{"a.qel", qel}}, nullptr, "qel2mid a.qel nowhere/a.mid",
-     "\nOut of memory!!", 1, {{"a.qel", qel}}},
-    {"longer destination", "old bytes left after the new end",
-     {{"a.qel", qel}, {"a.mid", std::string(100, 'x')}}, nullptr,
-     "qel2mid a.qel a.mid", complete, 0, {{"a.qel", qel}, {"a.mid", mid}}},
-    {"not a Qel file", "a wrong header stopping the run", {{"a.mid", mid}},
-     nullptr, "qel2mid a.mid b.mid", not_qel + complete, 0,
-     {{"a.mid", mid}, {"b.mid", mid}}},
-    {"full device", "bytes dropped by a full disk reported as complete",
-     {{"a.qel", qel}}, nullptr, "qel2mid a.qel /dev/full",
-     "\n/dev/full Write error!!", 1, {{"a.qel", qel}}},
-    {"unreadable source", "a read error taken for the end of the source", {},
-     nullptr, "qel2mid /proc/self/mem a.mid",
-     "\n/proc/self/mem Read error!!", 1, {{"a.mid", ""}}},
-    {"same path", "the source emptied before it is read", {{"a.qel", qel}},
-     nullptr, "qel2mid a.qel a.qel", same, 1, {{"a.qel", qel}}},
-    {"same file, other spelling", "names compared instead of files",
-     {{"a.qel", qel}}, "mkdir d", "qel2mid ./a.qel d/../a.qel", same, 1,
+    {"one argument",
+     "a file created without a destination",
+     {{"a.qel", qel}},
+     nullptr,
+     "qel2mid a.qel",
+     usage,
+     1,
      {{"a.qel", qel}}},
-    {"hard link", "names compared instead of files", {{"a.qel", qel}},
-     "ln a.qel b.qel", "qel2mid a.qel b.qel", same, 1,
+    {"three arguments",
+     "extra arguments ignored",
+     {{"a.qel", qel}},
+     nullptr,
+     "qel2mid a.qel a.mid extra",
+     usage,
+     1,
+     {{"a.qel", qel}}},
+    {"missing source",
+     "a destination created for a missing source",
+     {},
+     nullptr,
+     "qel2mid none.qel a.mid",
+     "\nnone.qel File not found!!",
+     1,
+     {}},
+    {"percent in name",
+     "a name used as a printf format",
+     {},
+     nullptr,
+     "qel2mid '%s%n%d.qel' a.mid",
+     "\n%s%n%d.qel File not found!!",
+     1,
+     {}},
+    {"directory as source",
+     "a directory read as an empty source",
+     {},
+     "mkdir dir",
+     "qel2mid dir a.mid",
+     "\ndir File not found!!",
+     1,
+     {}},
+    {"destination folder missing",
+     "a failed create reported as success",
+     {{"a.qel", qel}},
+     nullptr,
+     "qel2mid a.qel nowhere/a.mid",
+     "\nOut of memory!!",
+     1,
+     {{"a.qel", qel}}},
+    {"longer destination",
+     "old bytes left after the new end",
+     {{"a.qel", qel}, {"a.mid", std::string(100, 'x')}},
+     nullptr,
+     "qel2mid a.qel a.mid",
+     complete,
+     0,
+     {{"a.qel", qel}, {"a.mid", mid}}},
+    {"not a Qel file",
+     "a wrong header stopping the run",
+     {{"a.mid", mid}},
+     nullptr,
+     "qel2mid a.mid b.mid",
+     not_qel + complete,
+     0,
+     {{"a.mid", mid}, {"b.mid", mid}}},
+    {"full device",
+     "bytes dropped by a full disk reported as complete",
+     {{"a.qel", qel}},
+     nullptr,
+     "qel2mid a.qel /dev/full",
+     "\n/dev/full Write error!!",
+     1,
+     {{"a.qel", qel}}},
+    {"unreadable source",
+     "a read error taken for the end of the source",
+     {},
+     nullptr,
+     "qel2mid /proc/self/mem a.mid",
+     "\n/proc/self/mem Read error!!",
+     1,
+     {{"a.mid", ""}}},
+    {"same path",
+     "the source emptied before it is read",
+     {{"a.qel", qel}},
+     nullptr,
+     "qel2mid a.qel a.qel",
+     same,
+     1,
+     {{"a.qel", qel}}},
+    {"same file, other spelling",
+     "names compared instead of files",
+     {{"a.qel", qel}},
+     "mkdir d",
+     "qel2mid ./a.qel d/../a.qel",
+     same,
+     1,
+     {{"a.qel", qel}}},
+    {"hard link",
+     "names compared instead of files",
+     {{"a.qel", qel}},
+     "ln a.qel b.qel",
+     "qel2mid a.qel b.qel",
+     same,
+     1,
      {{"a.qel", qel}, {"b.qel", qel}}},
-    {"symbolic link", "names compared instead of files", {{"a.qel", qel}},
-     "ln -s a.qel b.qel", "qel2mid b.qel a.qel", same, 1, {{"a.qel", qel}}},
-    {"null device twice", "special files refused as the same file", {},
-     nullptr, "qel2mid /dev/null /dev/null", not_qel + complete, 0, {}},
-    {"source through a pipe", "a seek on an unseekable source",
-     {{"a.qel", qel}}, nullptr, "cat a.qel | qel2mid /dev/stdin a.mid",
-     complete, 0, {{"a.qel", qel}, {"a.mid", mid}}},
-    {"named pipe", "a seek on an unseekable source", {{"a.qel", qel}},
-     "mkfifo fifo", "cat a.qel > fifo & qel2mid fifo a.mid; wait", complete,
-     0, {{"a.qel", qel}, {"a.mid", mid}}},
+    {"symbolic link",
+     "names compared instead of files",
+     {{"a.qel", qel}},
+     "ln -s a.qel b.qel",
+     "qel2mid b.qel a.qel",
+     same,
+     1,
+     {{"a.qel", qel}}},
+    {"null device twice",
+     "special files refused as the same file",
+     {},
+     nullptr,
+     "qel2mid /dev/null /dev/null",
+     not_qel + complete,
+     0,
+     {}},
+    {"source through a pipe",
+     "a seek on an unseekable source",
+     {{"a.qel", qel}},
+     nullptr,
+     "cat a.qel | qel2mid /dev/stdin a.mid",
+     complete,
+     0,
+     {{"a.qel", qel}, {"a.mid", mid}}},
+    {"named pipe",
+     "a seek on an unseekable source",
+     {{"a.qel", qel}},
+     "mkfifo fifo",
+     "cat a.qel > fifo & qel2mid fifo a.mid; wait",
+     complete,
+     0,
+     {{"a.qel", qel}, {"a.mid", mid}}},
 };
 
 // Names the case, not its bytes, when GoogleTest lists a parameter.
-void PrintTo(const Cli_case &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const Cli_case &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class Cli : public ::testing::TestWithParam<Cli_case> {};
 
@@ -171,11 +276,10 @@ TEST_P(Cli, runs_as_the_table_says)
     const Cli_case &c = GetParam();
     SCOPED_TRACE(std::string("guards against: ") + c.guards);
     const fs::path home = fs::current_path();
-    const fs::path dir = fs::temp_directory_path() /
-                         ("qel2mid_cli_" + std::to_string(::getpid()) + "_" +
-                          ::testing::UnitTest::GetInstance()
-                              ->current_test_info()
-                              ->name());
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("qel2mid_cli_" + std::to_string(::getpid()) + "_" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::current_path(dir);
@@ -209,14 +313,13 @@ TEST_P(Cli, runs_as_the_table_says)
 std::string Case_name(const ::testing::TestParamInfo<Cli_case> &info)
 {
     std::string name;
-    for (const char *p = info.param.name; *p; ++p) {
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    for (const char *p = info.param.name; *p != '\0'; ++p) {
+        name += std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
     }
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Cli, ::testing::ValuesIn(cli_cases),
-                         Case_name);
+INSTANTIATE_TEST_SUITE_P(Table, Cli, ::testing::ValuesIn(cli_cases), Case_name);
 
 } // namespace
 

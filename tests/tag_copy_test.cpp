@@ -25,7 +25,10 @@ Convert_result Convert_bytes(const std::string &source,
     return r;
 }
 
-std::string B(const char *bytes, std::size_t n) { return std::string(bytes, n); }
+std::string B(const char *bytes, std::size_t n)
+{
+    return std::string(bytes, n);
+}
 
 struct Copy_case {
     const char *name;
@@ -40,7 +43,11 @@ const Copy_case copy_cases[] = {
     {"header only", "ABhd", "MThd", false},
     {"one track", B("ABhdABrk\0\0\0\x02xy", 14), B("MThdMTrk\0\0\0\x02xy", 14),
      false},
-    {"tag inside event data", "ABhd\xff\x01\x04" "ABrk", "MThd\xff\x01\x04" "MTrk",
+    {"tag inside event data",
+     "ABhd\xff\x01\x04"
+     "ABrk",
+     "MThd\xff\x01\x04"
+     "MTrk",
      false},
     {"partial tag A at end", "ABhdxA", "MThdxA", false},
     {"partial tag AB at end", "ABhdxAB", "MThdxAB", false},
@@ -65,8 +72,8 @@ const Copy_case copy_cases[] = {
 TEST(Copy_tags, converts_the_cases)
 {
     for (const Copy_case &c : copy_cases) {
-        for (std::size_t block : {std::size_t{0}, std::size_t{4},
-                                  std::size_t{5}, std::size_t{7}}) {
+        for (std::size_t block :
+             {std::size_t{0}, std::size_t{4}, std::size_t{5}, std::size_t{7}}) {
             SCOPED_TRACE(std::string(c.name) + ", block " +
                          std::to_string(block));
             const Convert_result r = Convert_bytes(c.source, block);
@@ -83,28 +90,29 @@ TEST(Copy_tags, converts_the_cases)
 TEST(Copy_tags, matches_the_byte_model_on_random_input)
 {
     std::mt19937 rng(20261230);
-    const char alphabet[] = {'A', 'B', 'r', 'k', 'A', 'B', 'h', 'd', '\0',
-                             '\xff'};
+    const char alphabet[] = {'A', 'B', 'r', 'k',  'A',
+                             'B', 'h', 'd', '\0', '\xff'};
     std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1);
     std::uniform_int_distribution<int> short_length(0, 80);
     std::uniform_int_distribution<int> long_length(0, 3000);
     for (int round = 0; round < 4000; ++round) {
-        std::string source = round % 2 ? "ABhd" : "";
-        for (int n = round % 4 ? short_length(rng) : long_length(rng); n > 0;
-             --n) {
+        std::string source = round % 2 == 1 ? "ABhd" : "";
+        for (int n = round % 4 != 0 ? short_length(rng) : long_length(rng);
+             n > 0; --n) {
             source += alphabet[pick(rng)];
         }
         const Model_result model = Model_convert(source);
         // Blocks from the smallest the copy takes to a few hundred bytes,
         // so that reads end at every offset inside and around a tag.
         const std::size_t block =
-            round % 3 ? 4 + static_cast<std::size_t>(round % 13)
-                      : 4 + static_cast<std::size_t>(round % 397);
+            round % 3 != 0 ? 4 + static_cast<std::size_t>(round % 13)
+                           : 4 + static_cast<std::size_t>(round % 397);
         const Convert_result r = Convert_bytes(source, block);
         ASSERT_EQ(Step_ok, r.status);
         ASSERT_EQ(model.warned, r.warned) << Hex_dump(source);
         ASSERT_PRED_FORMAT2(Same_bytes, model.out, r.out)
-            << "source:\n" << Hex_dump(source) << "block " << block;
+            << "source:\n"
+            << Hex_dump(source) << "block " << block;
     }
 }
 
@@ -121,7 +129,8 @@ TEST(Rewrite_tags, holds_back_only_an_unfinished_tag)
         {"xyA", 2, "xyA"},
         {"xABr", 1, "xABr"},
         {"ABrk", 4, "MTrk"},
-        {"AA", 2, "AA"}, // the second A broke the match and is spent
+        {"AA", 2, "AA"}, // the second A broke the match
+                         // and is spent
         {"ABAB", 4, "ABAB"},
         {"ABx", 3, "ABx"},
         {"", 0, ""},
