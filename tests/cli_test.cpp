@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -57,8 +60,45 @@ struct Run_result {
     int status;
 };
 
+#ifdef _WIN32
+std::FILE *Open_pipe(const std::string &line)
+{
+    // cmd /c drops the first and the last quote of a line, so the whole
+    // line is quoted once more; text mode turns the console's CR LF back
+    // into the line feeds the cases expect.
+    return _popen(("\"" + line + "\"").c_str(), "rt");
+}
+
+int Close_pipe(std::FILE *pipe)
+{
+    return _pclose(pipe);
+}
+
+int Process_id()
+{
+    return _getpid();
+}
+#else
+std::FILE *Open_pipe(const std::string &line)
+{
+    return popen(line.c_str(), "r");
+}
+
+int Close_pipe(std::FILE *pipe)
+{
+    const int raw = pclose(pipe);
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+int Process_id()
+{
+    return static_cast<int>(::getpid());
+}
+#endif
+
 // A case's command is a shell line in which the word qel2mid stands for
-// the built tool, so that a case can feed it through a pipe.
+// the built tool, so that a case can feed it through a pipe. Arguments
+// are quoted with double quotes, which sh and cmd both understand.
 Run_result Run_tool(std::string line)
 {
     Run_result r{"", -1};
@@ -66,12 +106,12 @@ Run_result Run_tool(std::string line)
     // QEL2MID_WRAPPER runs the tool under a checker such as valgrind.
     const char *wrapper = std::getenv("QEL2MID_WRAPPER");
     const std::string tool = std::string(wrapper != nullptr ? wrapper : "") +
-                             " '" + QEL2MID_TOOL + "'";
+                             " \"" + QEL2MID_TOOL + "\"";
     for (std::size_t at = line.find(word); at != std::string::npos;
          at = line.find(word, at + tool.size())) {
         line.replace(at, word.size(), tool);
     }
-    std::FILE *pipe = popen(line.c_str(), "r");
+    std::FILE *pipe = Open_pipe(line);
     if (pipe == nullptr) {
         return r;
     }
@@ -80,8 +120,7 @@ Run_result Run_tool(std::string line)
     while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
         r.out.append(chunk, got);
     }
-    const int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.status = Close_pipe(pipe);
     return r;
 }
 
@@ -95,17 +134,56 @@ const std::string
         "MTrk\0\0\0\x0c\0\x90\x3c\x40\x60\x80\x3c\x40\0\xff\x2f\0",
         34);
 
+// A header length and event bytes that hold line feeds and carriage
+// returns, which a text-mode stream would translate.
+const std::string
+    lf_qel("ABhd\0\0\0\x06\0\0\0\x01\0\x0a"
+           "ABrk\0\0\0\x0d\r\n\x90\x3c\x0a\x0a\x80\x3c\x0d\0\xff\x2f\0\x1a",
+           36);
+const std::string
+    lf_mid("MThd\0\0\0\x06\0\0\0\x01\0\x0a"
+           "MTrk\0\0\0\x0d\r\n\x90\x3c\x0a\x0a\x80\x3c\x0d\0\xff\x2f\0\x1a",
+           36);
+
 const std::string complete = "\n Complete!!!";
 const std::string usage = "\nUsage::Qel2Mid <Qel_Source> <Mid_Dest>"
                           "\n\t<Qel_Source : xxx.qel  with extention>"
                           "\n\t<Mid_Dest   : xxx.mid  with extention>"
                           "\n\t\t\t** Dovrane R&D Center **";
 
+// Where a case can run: some need Linux's devices, pipes or links, some
+// Windows' names and its case-insensitive file names.
+enum Platform { Everywhere, Posix_only, Windows_only };
+
+// Setups run in the case's folder, portably, before the command.
+void Make_dir()
+{
+    fs::create_directory("dir");
+}
+
+void Make_hard_link()
+{
+    fs::create_hard_link("a.qel", "b.qel");
+}
+
+void Make_symlink()
+{
+    fs::create_symlink("a.qel", "b.qel");
+}
+
+void Make_fifo()
+{
+#ifndef _WIN32
+    ASSERT_EQ(0, ::mkfifo("fifo", 0600));
+#endif
+}
+
 struct Cli_case {
     const char *name;
     const char *guards; // the failure this case is there to catch
+    Platform where;
     Files before;
-    const char *setup;   // shell commands run in the folder first, or null
+    void (*setup)();     // run in the folder first, or null
     const char *command; // the shell line that runs the tool
     std::string expected_out;
     int expected_status;
@@ -118,15 +196,25 @@ const std::string not_qel = "\n This file is not QEL file.";
 const Cli_case cli_cases[] = {
     {"converts",
      "a plain conversion",
+     Everywhere,
      {{"a.qel", qel}},
      nullptr,
      "qel2mid a.qel a.mid",
      complete,
      0,
      {{"a.qel", qel}, {"a.mid", mid}}},
-    {"no arguments", "usage not shown", {}, nullptr, "qel2mid", usage, 1, {}},
+    {"no arguments",
+     "usage not shown",
+     Everywhere,
+     {},
+     nullptr,
+     "qel2mid",
+     usage,
+     1,
+     {}},
     {"one argument",
      "a file created without a destination",
+     Everywhere,
      {{"a.qel", qel}},
      nullptr,
      "qel2mid a.qel",
@@ -135,6 +223,7 @@ const Cli_case cli_cases[] = {
      {{"a.qel", qel}}},
     {"three arguments",
      "extra arguments ignored",
+     Everywhere,
      {{"a.qel", qel}},
      nullptr,
      "qel2mid a.qel a.mid extra",
@@ -143,6 +232,7 @@ const Cli_case cli_cases[] = {
      {{"a.qel", qel}}},
     {"missing source",
      "a destination created for a missing source",
+     Everywhere,
      {},
      nullptr,
      "qel2mid none.qel a.mid",
@@ -151,22 +241,25 @@ const Cli_case cli_cases[] = {
      {}},
     {"percent in name",
      "a name used as a printf format",
+     Everywhere,
      {},
      nullptr,
-     "qel2mid '%s%n%d.qel' a.mid",
+     "qel2mid \"%s%n%d.qel\" a.mid",
      "\n%s%n%d.qel File not found!!",
      1,
      {}},
     {"directory as source",
      "a directory read as an empty source",
+     Everywhere,
      {},
-     "mkdir dir",
+     Make_dir,
      "qel2mid dir a.mid",
      "\ndir File not found!!",
      1,
      {}},
     {"destination folder missing",
      "a failed create reported as success",
+     Everywhere,
      {{"a.qel", qel}},
      nullptr,
      "qel2mid a.qel nowhere/a.mid",
@@ -175,6 +268,7 @@ const Cli_case cli_cases[] = {
      {{"a.qel", qel}}},
     {"longer destination",
      "old bytes left after the new end",
+     Everywhere,
      {{"a.qel", qel}, {"a.mid", std::string(100, 'x')}},
      nullptr,
      "qel2mid a.qel a.mid",
@@ -183,14 +277,25 @@ const Cli_case cli_cases[] = {
      {{"a.qel", qel}, {"a.mid", mid}}},
     {"not a Qel file",
      "a wrong header stopping the run",
+     Everywhere,
      {{"a.mid", mid}},
      nullptr,
      "qel2mid a.mid b.mid",
      not_qel + complete,
      0,
      {{"a.mid", mid}, {"b.mid", mid}}},
+    {"line feeds kept",
+     "line ends translated in either file",
+     Everywhere,
+     {{"a.qel", lf_qel}},
+     nullptr,
+     "qel2mid a.qel a.mid",
+     complete,
+     0,
+     {{"a.qel", lf_qel}, {"a.mid", lf_mid}}},
     {"full device",
      "bytes dropped by a full disk reported as complete",
+     Posix_only,
      {{"a.qel", qel}},
      nullptr,
      "qel2mid a.qel /dev/full",
@@ -199,6 +304,7 @@ const Cli_case cli_cases[] = {
      {{"a.qel", qel}}},
     {"unreadable source",
      "a read error taken for the end of the source",
+     Posix_only,
      {},
      nullptr,
      "qel2mid /proc/self/mem a.mid",
@@ -207,6 +313,7 @@ const Cli_case cli_cases[] = {
      {{"a.mid", ""}}},
     {"same path",
      "the source emptied before it is read",
+     Everywhere,
      {{"a.qel", qel}},
      nullptr,
      "qel2mid a.qel a.qel",
@@ -215,38 +322,61 @@ const Cli_case cli_cases[] = {
      {{"a.qel", qel}}},
     {"same file, other spelling",
      "names compared instead of files",
+     Everywhere,
      {{"a.qel", qel}},
-     "mkdir d",
-     "qel2mid ./a.qel d/../a.qel",
+     Make_dir,
+     "qel2mid ./a.qel dir/../a.qel",
+     same,
+     1,
+     {{"a.qel", qel}}},
+    {"same file, other letter case",
+     "names compared instead of files",
+     Windows_only,
+     {{"a.qel", qel}},
+     nullptr,
+     "qel2mid a.qel A.QEL",
      same,
      1,
      {{"a.qel", qel}}},
     {"hard link",
      "names compared instead of files",
+     Everywhere,
      {{"a.qel", qel}},
-     "ln a.qel b.qel",
+     Make_hard_link,
      "qel2mid a.qel b.qel",
      same,
      1,
      {{"a.qel", qel}, {"b.qel", qel}}},
     {"symbolic link",
      "names compared instead of files",
+     Posix_only,
      {{"a.qel", qel}},
-     "ln -s a.qel b.qel",
+     Make_symlink,
      "qel2mid b.qel a.qel",
      same,
      1,
      {{"a.qel", qel}}},
     {"null device twice",
      "special files refused as the same file",
+     Posix_only,
      {},
      nullptr,
      "qel2mid /dev/null /dev/null",
      not_qel + complete,
      0,
      {}},
+    {"NUL device twice",
+     "special files refused as the same file",
+     Windows_only,
+     {},
+     nullptr,
+     "qel2mid NUL NUL",
+     not_qel + complete,
+     0,
+     {}},
     {"source through a pipe",
      "a seek on an unseekable source",
+     Posix_only,
      {{"a.qel", qel}},
      nullptr,
      "cat a.qel | qel2mid /dev/stdin a.mid",
@@ -255,8 +385,9 @@ const Cli_case cli_cases[] = {
      {{"a.qel", qel}, {"a.mid", mid}}},
     {"named pipe",
      "a seek on an unseekable source",
+     Posix_only,
      {{"a.qel", qel}},
-     "mkfifo fifo",
+     Make_fifo,
      "cat a.qel > fifo & qel2mid fifo a.mid; wait",
      complete,
      0,
@@ -274,11 +405,20 @@ class Cli : public ::testing::TestWithParam<Cli_case> {};
 TEST_P(Cli, runs_as_the_table_says)
 {
     const Cli_case &c = GetParam();
+#ifdef _WIN32
+    if (c.where == Posix_only) {
+        GTEST_SKIP() << "needs Linux's devices, pipes or links";
+    }
+#else
+    if (c.where == Windows_only) {
+        GTEST_SKIP() << "needs Windows' file names";
+    }
+#endif
     SCOPED_TRACE(std::string("guards against: ") + c.guards);
     const fs::path home = fs::current_path();
     const fs::path dir =
         fs::temp_directory_path() /
-        ("qel2mid_cli_" + std::to_string(::getpid()) + "_" +
+        ("qel2mid_cli_" + std::to_string(Process_id()) + "_" +
          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -287,7 +427,7 @@ TEST_P(Cli, runs_as_the_table_says)
         Spill(dir / name, bytes);
     }
     if (c.setup != nullptr) {
-        ASSERT_EQ(0, std::system(c.setup));
+        c.setup();
     }
     const Run_result r = Run_tool(c.command);
     fs::current_path(home);
@@ -330,10 +470,13 @@ namespace {
 // across it, converted into a pipe and checked as it streams past.
 TEST(Cli_large, converts_a_source_past_4_GiB)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "streams through /dev/stdout, which Windows lacks";
+#endif
     const std::uint64_t four_gib = std::uint64_t{1} << 32;
     const std::uint64_t size = four_gib + 65536;
     const fs::path dir = fs::temp_directory_path() /
-                         ("qel2mid_large_" + std::to_string(::getpid()));
+                         ("qel2mid_large_" + std::to_string(Process_id()));
     fs::create_directories(dir);
     const fs::path source = dir / "big.qel";
     std::map<std::uint64_t, std::string> marks = {
@@ -360,7 +503,7 @@ TEST(Cli_large, converts_a_source_past_4_GiB)
 
     const std::string line = std::string("'") + QEL2MID_TOOL + "' '" +
                              source.string() + "' /dev/stdout";
-    std::FILE *pipe = popen(line.c_str(), "r");
+    std::FILE *pipe = Open_pipe(line);
     ASSERT_NE(nullptr, pipe);
     std::vector<char> chunk(1 << 16);
     const std::vector<char> zeros(chunk.size());
@@ -394,7 +537,7 @@ TEST(Cli_large, converts_a_source_past_4_GiB)
     for (const auto &[at, bytes] : expected) {
         wanted_marks += bytes;
     }
-    EXPECT_EQ(0, pclose(pipe));
+    EXPECT_EQ(0, Close_pipe(pipe));
     EXPECT_BYTES(wanted_marks, converted_marks);
     EXPECT_EQ(0u, dirty_chunks) << "stray bytes outside the tags";
     EXPECT_EQ(size + complete.size(), offset);

@@ -6,11 +6,20 @@
 #   midicsv as the same events.
 #
 #   interop.sh <qel2mid> <midi_to_qel> <fixture.csv | example.qel> <work dir>
+#              [runner...]
+#
+# A runner such as wine64, with its arguments, runs both programs of a cross build.
 #
 # Exits 77, which CTest reports as skipped, when the midicsv tools are
 # missing.
 set -euo pipefail
 tool=$1 to_qel=$2 input=$3 work=$4
+runner=("${@:5}")
+run() {
+    # The console's line ends may be CR LF on Windows.
+    "${runner[@]}" "$@" | tr -d '\r'
+    return "${PIPESTATUS[0]}"
+}
 
 for t in csvmidi midicsv; do
     if ! command -v "$t" >/dev/null; then
@@ -31,7 +40,7 @@ fail() {
 case $input in
 *.csv)
     csvmidi "$input" original.mid
-    "$to_qel" original.mid source.qel
+    run "$to_qel" original.mid source.qel
     ;;
 *.qel)
     # A shipped Qel file: convert it, and check that walking the result's
@@ -41,7 +50,7 @@ case $input in
 esac
 
 set +e
-out=$("$tool" source.qel converted.mid)
+out=$(run "$tool" source.qel converted.mid)
 status=$?
 set -e
 [[ $status -eq 0 ]] || fail "qel2mid exited $status: $out"
@@ -55,7 +64,7 @@ case $input in
     midicsv expected.mid expected.csv
     ;;
 *.qel)
-    "$to_qel" converted.mid back.qel
+    run "$to_qel" converted.mid back.qel
     cmp source.qel back.qel || fail "chunks of the result differ"
     ;;
 esac

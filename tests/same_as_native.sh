@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Runs a cross-built qel2mid and a native one side by side on the same
+# inputs and faults, and fails unless both print the same messages (line
+# ends aside), end with the same status and write the same bytes.
+#
+#   same_as_native.sh <native qel2mid> <work dir> <runner> <qel2mid.exe>
+#                     <input file>...
+set -euo pipefail
+native=$(realpath "$1") work=$2 runner=$(realpath "$3") cross=$(realpath "$4")
+shift 4
+inputs=()
+for f in "$@"; do
+    inputs+=("$(realpath "$f")")
+done
+
+rm -rf "$work"
+mkdir -p "$work/inputs"
+cd "$work"
+
+# Random inputs made mostly of the letters of the tags, so that tags,
+# partial tags and broken runs fall everywhere, at lengths around the
+# header's four bytes and far beyond.
+python3 - inputs <<'PY'
+import random, sys
+rng = random.Random(20261230)
+for n in range(60):
+    length = rng.choice([0, 1, 3, 4, 5, 8, 100, 5000, 300000])
+    head = b"ABhd" if rng.random() < 0.7 else b""
+    body = bytes(rng.choice(b"ABrkhdMT\n\r\x1a\x00\xff") for _ in range(length))
+    open(f"{sys.argv[1]}/random_{n}.qel", "wb").write(head + body)
+PY
+for f in "${inputs[@]}"; do
+    cp "$f" inputs/
+done
+
+failures=0
+# Runs one argument list in a fresh folder for each tool and compares.
+check() {
+    local name=$1
+    shift
+    local side out status
+    for side in native cross; do
+        rm -rf "$side"
+        mkdir -p "$side/dir"
+        cp inputs/* "$side/"
+        set +e
+        if [[ $side == native ]]; then
+            out=$(cd "$side" && "$native" "$@")
+        else
+            out=$(cd "$side" && "$runner" "$cross" "$@" | tr -d '\r'; exit "${PIPESTATUS[0]}")
+        fi
+        status=$?
+        set -e
+        printf '%s' "$out" >"$side.out"
+        echo "$status" >"$side.status"
+    done
+    if ! cmp -s native.out cross.out || ! cmp -s native.status cross.status ||
+        ! diff -r native cross >/dev/null; then
+        echo "FAIL: $name: the two tools differ"
+        diff <(cat native.out native.status) <(cat cross.out cross.status) || true
+        diff -r native cross || true
+        failures=$((failures + 1))
+    fi
+}
+
+for f in inputs/*; do
+    name=$(basename "$f")
+    check "$name" "$name" out.mid
+done
+check "no arguments"
+check "one argument" "$name"
+check "three arguments" "$name" out.mid extra
+check "missing source" none.qel out.mid
+check "directory as source" dir out.mid
+check "destination folder missing" "$name" nowhere/out.mid
+check "same path" "$name" "$name"
+check "same file, other spelling" "./$name" "dir/../$name"
+
+echo "$((${#inputs[@]} + 60 + 8)) cases, $failures failing"
+((failures == 0))
