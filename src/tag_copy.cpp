@@ -2,34 +2,97 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "chunk_tag.h"
+
+namespace {
+
+// The first position at or after from that could start a tag: an 'A'
+// followed by a 'B', or an 'A' in the last byte. Most of the data has
+// neither, and testing pairs of bytes sixteen at a time passes over it
+// with hardly a branch; looking for 'A' alone would stop every 256 bytes
+// of random data.
+std::size_t Find_candidate(const char *data, std::size_t from, std::size_t len,
+                           const char *tag)
+{
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(tag[0]);
+    const __m128i second = _mm_set1_epi8(tag[1]);
+    // Each step reads sixteen bytes and the sixteen after them shifted by
+    // one, so it needs seventeen.
+    while (i + 17 <= len) {
+        const __m128i here =
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i next =
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 1));
+        const int pairs = _mm_movemask_epi8(_mm_and_si128(
+            _mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second)));
+        if (pairs != 0) {
+            return i + static_cast<std::size_t>(
+                           __builtin_ctz(static_cast<unsigned>(pairs)));
+        }
+        i += 16;
+    }
+#endif
+    while (i < len) {
+        const void *hit = std::memchr(data + i, tag[0], len - i);
+        if (hit == nullptr) {
+            return len;
+        }
+        i = static_cast<std::size_t>(static_cast<const char *>(hit) - data);
+        if (i + 1 == len || data[i + 1] == tag[1]) {
+            return i;
+        }
+        ++i;
+    }
+    return len;
+}
+
+} // namespace
 
 std::size_t Rewrite_tags(char *data, std::size_t len)
 {
     const Chunk_tag &track = *Find_tag(Track_kind);
     const char *tag = track.source;
-    std::size_t p = 0;
+    std::size_t p = 0; // always where a cycle starts
     while (p < len) {
-        // Most bytes cannot start a tag, and memchr skips them many at a
-        // time; this scan is what keeps the copy near the speed of cat.
-        const void *hit = std::memchr(data + p, tag[0], len - p);
-        if (hit == nullptr) {
+        const std::size_t c = Find_candidate(data, p, len, tag);
+        if (c == len) {
             return len;
         }
-        const std::size_t q =
-            static_cast<std::size_t>(static_cast<const char *>(hit) - data);
-        std::size_t depth = 1;
-        while (depth < Tag_size && q + depth < len &&
-               data[q + depth] == tag[depth]) {
-            ++depth;
+        // The candidate starts a cycle unless a cycle that began on an 'A'
+        // just before it swallows it as the byte that broke the match (the
+        // second A of AABrk). Every 'A' between p and the candidate is
+        // followed by something other than 'B', so its cycle takes two
+        // bytes; the run of 'A's in front of the candidate therefore starts
+        // a cycle, and deciding the cycles from there settles it.
+        std::size_t b = c;
+        while (b > p && data[b - 1] == tag[0]) {
+            --b;
         }
-        if (depth == Tag_size) {
-            std::memcpy(data + q, track.dest, Tag_size);
-            p = q + Tag_size;
-        } else if (q + depth == len) {
-            return q;
-        } else {
-            p = q + depth + 1;
+        p = b;
+        while (p <= c) {
+            if (data[p] != tag[0]) {
+                ++p;
+                continue;
+            }
+            std::size_t depth = 1;
+            while (depth < Tag_size && p + depth < len &&
+                   data[p + depth] == tag[depth]) {
+                ++depth;
+            }
+            if (depth == Tag_size) {
+                std::memcpy(data + p, track.dest, Tag_size);
+                p += Tag_size;
+            } else if (p + depth == len) {
+                return p;
+            } else {
+                p += depth + 1;
+            }
         }
     }
     return len;
