@@ -64,7 +64,7 @@ TEST(Read_header, takes_four_bytes_as_binary)
         {"", "", ""},
     };
     for (const Case &c : cases) {
-        std::FILE *in = std::tmpfile();
+        std::FILE *in = Scratch_file();
         ASSERT_NE(nullptr, in);
         std::fwrite(c.source.data(), 1, c.source.size(), in);
         std::rewind(in);

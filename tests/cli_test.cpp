@@ -416,10 +416,10 @@ TEST_P(Cli, runs_as_the_table_says)
 #endif
     SCOPED_TRACE(std::string("guards against: ") + c.guards);
     const fs::path home = fs::current_path();
-    const fs::path dir =
-        fs::temp_directory_path() /
-        ("qel2mid_cli_" + std::to_string(Process_id()) + "_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // One folder per process, named without the slash that GoogleTest
+    // puts in a parameterized test's name, so that it goes away whole.
+    const fs::path dir = fs::temp_directory_path() /
+                         ("qel2mid_cli_" + std::to_string(Process_id()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::current_path(dir);

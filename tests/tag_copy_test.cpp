@@ -13,8 +13,18 @@ namespace {
 Convert_result Convert_bytes(const std::string &source,
                              std::size_t block_size = 0)
 {
-    std::FILE *in = std::tmpfile();
-    std::FILE *out = std::tmpfile();
+    std::FILE *in = Scratch_file();
+    std::FILE *out = Scratch_file();
+    if (in == nullptr || out == nullptr) {
+        ADD_FAILURE() << "no scratch file";
+        if (in != nullptr) {
+            std::fclose(in);
+        }
+        if (out != nullptr) {
+            std::fclose(out);
+        }
+        return Convert_result{"", false, Step_read_failed};
+    }
     std::fwrite(source.data(), 1, source.size(), in);
     std::rewind(in);
     Convert_result r = Convert_streams(in, out, block_size);

@@ -2,6 +2,12 @@
 
 #include <cstdio>
 
+#ifdef _WIN32
+#include <atomic>
+#include <filesystem>
+#include <process.h>
+#endif
+
 std::string Hex_dump(const std::string &bytes)
 {
     std::string dump;
@@ -20,4 +26,19 @@ std::string Hex_dump(const std::string &bytes)
         dump = "(no bytes)\n";
     }
     return dump;
+}
+
+std::FILE *Scratch_file()
+{
+#ifdef _WIN32
+    static std::atomic<unsigned> count{0};
+    const std::filesystem::path name =
+        std::filesystem::temp_directory_path() /
+        ("qel2mid_scratch_" + std::to_string(_getpid()) + "_" +
+         std::to_string(count++));
+    // D: delete the file once the stream is closed.
+    return _wfopen(name.c_str(), L"w+bD");
+#else
+    return std::tmpfile();
+#endif
 }

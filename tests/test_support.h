@@ -94,4 +94,10 @@ inline Convert_result Convert_streams(std::FILE *in, std::FILE *out,
 
 std::string Hex_dump(const std::string &bytes);
 
+// A binary stream for reading and writing that vanishes when closed, or
+// null. On Windows tmpfile() makes its files in the root of the drive under
+// names that processes running side by side can collide on, so there it is
+// a file of its own in the temporary folder.
+std::FILE *Scratch_file();
+
 #endif
