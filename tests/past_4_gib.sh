@@ -6,7 +6,7 @@
 #
 #   past_4_gib.sh <qel2mid> <work dir>
 set -euo pipefail
-tool=$1 work=$2
+tool=$(realpath "$1") work=$2
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
