@@ -67,32 +67,29 @@ std::size_t Rewrite_tags(char *data, std::size_t len)
         // The candidate starts a cycle unless a cycle that began on an 'A'
         // just before it swallows it as the byte that broke the match (the
         // second A of AABrk). Every 'A' between p and the candidate is
-        // followed by something other than 'B', so its cycle takes two
-        // bytes; the run of 'A's in front of the candidate therefore starts
-        // a cycle, and deciding the cycles from there settles it.
-        std::size_t b = c;
-        while (b > p && data[b - 1] == tag[0]) {
-            --b;
+        // followed by something other than 'B', so the run of 'A's in front
+        // of it starts a cycle and is spent two bytes to a cycle: an odd run
+        // spends the candidate too.
+        std::size_t run = 0;
+        while (c - run > p && data[c - run - 1] == tag[0]) {
+            ++run;
         }
-        p = b;
-        while (p <= c) {
-            if (data[p] != tag[0]) {
-                ++p;
-                continue;
-            }
-            std::size_t depth = 1;
-            while (depth < Tag_size && p + depth < len &&
-                   data[p + depth] == tag[depth]) {
-                ++depth;
-            }
-            if (depth == Tag_size) {
-                std::memcpy(data + p, track.dest, Tag_size);
-                p += Tag_size;
-            } else if (p + depth == len) {
-                return p;
-            } else {
-                p += depth + 1;
-            }
+        if (run % 2 != 0) {
+            p = c + 1;
+            continue;
+        }
+        std::size_t depth = 1;
+        while (depth < Tag_size && c + depth < len &&
+               data[c + depth] == tag[depth]) {
+            ++depth;
+        }
+        if (depth == Tag_size) {
+            std::memcpy(data + c, track.dest, Tag_size);
+            p = c + Tag_size;
+        } else if (c + depth == len) {
+            return c;
+        } else {
+            p = c + depth + 1;
         }
     }
     return len;

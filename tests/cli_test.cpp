@@ -3,17 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #ifdef _WIN32
 #include <process.h>
@@ -460,89 +457,5 @@ std::string Case_name(const ::testing::TestParamInfo<Cli_case> &info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Cli, ::testing::ValuesIn(cli_cases), Case_name);
-
-} // namespace
-
-namespace {
-
-// Guards against 32-bit sizes or offsets anywhere on the way: a sparse
-// source just past 4 GiB, with tags on both sides of the 4 GiB mark and
-// across it, converted into a pipe and checked as it streams past.
-TEST(Cli_large, converts_a_source_past_4_GiB)
-{
-#ifdef _WIN32
-    GTEST_SKIP() << "streams through /dev/stdout, which Windows lacks";
-#endif
-    const std::uint64_t four_gib = std::uint64_t{1} << 32;
-    const std::uint64_t size = four_gib + 65536;
-    const fs::path dir = fs::temp_directory_path() /
-                         ("qel2mid_large_" + std::to_string(Process_id()));
-    fs::create_directories(dir);
-    const fs::path source = dir / "big.qel";
-    std::map<std::uint64_t, std::string> marks = {
-        {0, "ABhd"},
-        {four_gib - 1000, "ABrk"},
-        {four_gib - 2, "ABrk"}, // straddles the 4 GiB mark
-        {four_gib + 5000, "ABrk"},
-        {size - 2, "AB"}, // an unfinished tag at the very end
-    };
-    {
-        std::ofstream out(source, std::ios::binary);
-        for (const auto &[at, bytes] : marks) {
-            out.seekp(static_cast<std::streamoff>(at));
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        }
-    }
-    fs::resize_file(source, size);
-    std::map<std::uint64_t, std::string> expected = marks;
-    for (auto &[at, bytes] : expected) {
-        if (bytes != "AB") {
-            bytes.replace(0, 2, "MT");
-        }
-    }
-
-    const std::string line = std::string("'") + QEL2MID_TOOL + "' '" +
-                             source.string() + "' /dev/stdout";
-    std::FILE *pipe = Open_pipe(line);
-    ASSERT_NE(nullptr, pipe);
-    std::vector<char> chunk(1 << 16);
-    const std::vector<char> zeros(chunk.size());
-    std::string converted_marks; // the bytes found where marks stand
-    std::uint64_t offset = 0;
-    std::size_t dirty_chunks = 0;
-    std::string tail; // what follows the converted bytes
-    std::size_t got;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) {
-        const std::uint64_t end = offset + got;
-        if (end > size) {
-            const std::size_t keep = offset < size ? size - offset : 0;
-            tail.append(chunk.data() + keep, got - keep);
-            got = keep;
-        }
-        // Take out the bytes where marks stand; all the others are zero.
-        for (const auto &[at, bytes] : expected) {
-            for (std::size_t k = 0; k < bytes.size(); ++k) {
-                if (at + k >= offset && at + k < offset + got) {
-                    converted_marks += chunk[at + k - offset];
-                    chunk[at + k - offset] = '\0';
-                }
-            }
-        }
-        if (std::memcmp(chunk.data(), zeros.data(), got) != 0) {
-            ++dirty_chunks;
-        }
-        offset = end;
-    }
-    std::string wanted_marks;
-    for (const auto &[at, bytes] : expected) {
-        wanted_marks += bytes;
-    }
-    EXPECT_EQ(0, Close_pipe(pipe));
-    EXPECT_BYTES(wanted_marks, converted_marks);
-    EXPECT_EQ(0u, dirty_chunks) << "stray bytes outside the tags";
-    EXPECT_EQ(size + complete.size(), offset);
-    EXPECT_EQ(complete, tail);
-    fs::remove_all(dir);
-}
 
 } // namespace

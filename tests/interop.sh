@@ -8,7 +8,8 @@
 #   interop.sh <qel2mid> <midi_to_qel> <fixture.csv | example.qel> <work dir>
 #              [runner...]
 #
-# A runner such as wine64, with its arguments, runs both programs of a cross build.
+# A runner such as wine64, with its arguments, runs both programs of a
+# cross build.
 #
 # Exits 77, which CTest reports as skipped, when the midicsv tools are
 # missing.
