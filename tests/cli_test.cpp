@@ -100,10 +100,14 @@ Run_result Run_tool(std::string line)
 {
     Run_result r{"", -1};
     const std::string word = "qel2mid";
-    // QEL2MID_WRAPPER runs the tool under a checker such as valgrind.
+    // QEL2MID_WRAPPER runs the tool under a checker such as valgrind;
+    // QEL2MID_TOOL holds the table against another build of the tool, such
+    // as the one linked with musl.
     const char *wrapper = std::getenv("QEL2MID_WRAPPER");
-    const std::string tool = std::string(wrapper != nullptr ? wrapper : "") +
-                             " \"" + QEL2MID_TOOL + "\"";
+    const char *other_tool = std::getenv("QEL2MID_TOOL");
+    const std::string tool =
+        std::string(wrapper != nullptr ? wrapper : "") + " \"" +
+        (other_tool != nullptr ? other_tool : QEL2MID_TOOL) + "\"";
     for (std::size_t at = line.find(word); at != std::string::npos;
          at = line.find(word, at + tool.size())) {
         line.replace(at, word.size(), tool);

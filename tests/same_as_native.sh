@@ -5,6 +5,9 @@
 #
 #   same_as_native.sh <native qel2mid> <work dir> <runner> <qel2mid.exe>
 #                     <input file>...
+#
+# With /usr/bin/env as the runner it compares two Linux builds, such as
+# the glibc and the musl one.
 set -euo pipefail
 native=$(realpath "$1") work=$2 runner=$(realpath "$3") cross=$(realpath "$4")
 shift 4
@@ -75,6 +78,16 @@ check "directory as source" dir out.mid
 check "destination folder missing" "$name" nowhere/out.mid
 check "same path" "$name" "$name"
 check "same file, other spelling" "./$name" "dir/../$name"
+cases=$((${#inputs[@]} + 60 + 8))
+# Two Linux builds (the runner is env) also meet Linux's faults: each C
+# library reports a full disk and a failed read in its own way.
+if [[ $(basename "$runner") == env ]]; then
+    check "full device" "$name" /dev/full
+    check "unreadable source" /proc/self/mem out.mid
+    check "null device twice" /dev/null /dev/null
+    check "source named /dev/stdin" /dev/stdin out.mid <"inputs/$name"
+    cases=$((cases + 4))
+fi
 
-echo "$((${#inputs[@]} + 60 + 8)) cases, $failures failing"
+echo "$cases cases, $failures failing"
 ((failures == 0))
