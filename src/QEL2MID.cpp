@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "chunk_tag.h"
+#include "console.h"
 #include "files.h"
 #include "qel2mid.h"
 #include "tag_copy.h"
@@ -23,13 +24,13 @@ int Finish(std::FILE *Input_File, std::FILE *Out_File, Step_status status,
     }
     switch (status) {
     case Step_ok:
-        std::fputs(Complete_text, stdout);
+        Say(Complete_text);
         return Exit_success;
     case Step_read_failed:
-        std::printf(Read_error_text, source_name);
+        Say_about(Read_error_text, source_name);
         return Exit_failure;
     case Step_write_failed:
-        std::printf(Write_error_text, dest_name);
+        Say_about(Write_error_text, dest_name);
         return Exit_failure;
     }
     return Exit_failure;
@@ -39,29 +40,31 @@ int Finish(std::FILE *Input_File, std::FILE *Out_File, Step_status status,
 
 int main(int argc, char *argv[])
 {
+    Open_console();
     if (argc != 3) {
-        std::fputs(Usage_text, stdout);
+        Say(Usage_text);
         return Exit_failure;
     }
     const char *source_name = argv[1];
     const char *dest_name = argv[2];
 
-    std::FILE *Input_File = Open_source(source_name);
+    File_id source_id{};
+    std::FILE *Input_File = Open_source(source_name, source_id);
     if (Input_File == nullptr) {
-        std::printf(Not_found_text, source_name);
+        Say_about(Not_found_text, source_name);
         return Exit_failure;
     }
     // Creating the destination empties it, so a destination that is the
     // source itself must be refused before it is opened.
-    if (Same_file(Input_File, source_name, dest_name)) {
+    if (Same_file(source_id, source_name, dest_name)) {
         std::fclose(Input_File);
-        std::fputs(Same_file_text, stdout);
+        Say(Same_file_text);
         return Exit_failure;
     }
     std::FILE *Out_File = Create_destination(dest_name);
     if (Out_File == nullptr) {
         std::fclose(Input_File);
-        std::fputs(Out_of_memory_text, stdout);
+        Say(Out_of_memory_text);
         return Exit_failure;
     }
 
@@ -72,7 +75,7 @@ int main(int argc, char *argv[])
         const std::int16_t result_cmp = Str_cmp(buf, para);
         // A wrong header is only a warning: the user still gets a file.
         if (result_cmp != Tag_match) {
-            std::fputs(Not_qel_text, stdout);
+            Say(Not_qel_text);
         }
         status = Write_header(Out_File);
     }

@@ -23,23 +23,25 @@ std::FILE *Unbuffered(std::FILE *stream)
 
 #ifdef _WIN32
 
-std::FILE *Open_source(const char *name)
+std::FILE *Open_source(const char *name, File_id &id)
 {
     // Windows refuses to open a directory as a stream, so the open alone
     // tells.
-    return Unbuffered(std::fopen(name, "rb"));
+    std::FILE *stream = Unbuffered(std::fopen(name, "rb"));
+    std::error_code ec;
+    id = File_id{std::filesystem::is_regular_file(name, ec), 0, 0};
+    return stream;
 }
 
-bool Same_file(std::FILE *Input_File, const char *source_name,
+bool Same_file(const File_id &source, const char *source_name,
                const char *dest_name)
 {
-    (void)Input_File;
     // Windows gives no inode through stat; equivalent compares the volume
     // and the file index instead, which also sees through letter case and
     // the other spellings of one path.
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (!fs::is_regular_file(fs::path(source_name), ec)) {
+    if (!source.regular) {
         return false;
     }
     return fs::equivalent(fs::path(source_name), fs::path(dest_name), ec);
@@ -47,35 +49,35 @@ bool Same_file(std::FILE *Input_File, const char *source_name,
 
 #else
 
-std::FILE *Open_source(const char *name)
+std::FILE *Open_source(const char *name, File_id &id)
 {
     std::FILE *stream = std::fopen(name, "rb");
     if (stream == nullptr) {
         return nullptr;
     }
+    // The open source is asked, not its name, so the answer holds for the
+    // very file that will be read.
     struct stat st;
     if (fstat(fileno(stream), &st) != 0 || S_ISDIR(st.st_mode)) {
         std::fclose(stream);
         return nullptr;
     }
+    id =
+        File_id{S_ISREG(st.st_mode), static_cast<unsigned long long>(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino)};
     return Unbuffered(stream);
 }
 
-bool Same_file(std::FILE *Input_File, const char *source_name,
+bool Same_file(const File_id &source, const char *source_name,
                const char *dest_name)
 {
     (void)source_name;
-    // The open source is asked, not its name, so the answer holds for the
-    // very file that will be read.
-    struct stat source;
     struct stat dest;
-    if (fstat(fileno(Input_File), &source) != 0 || !S_ISREG(source.st_mode)) {
+    if (!source.regular || stat(dest_name, &dest) != 0) {
         return false;
     }
-    if (stat(dest_name, &dest) != 0) {
-        return false;
-    }
-    return source.st_dev == dest.st_dev && source.st_ino == dest.st_ino;
+    return source.device == static_cast<unsigned long long>(dest.st_dev) &&
+           source.inode == static_cast<unsigned long long>(dest.st_ino);
 }
 
 #endif

@@ -4,14 +4,22 @@
 
 #include <cstdio>
 
-// Opens the source for binary reading; null when it cannot be opened or
-// is a directory, which holds nothing to convert.
-std::FILE *Open_source(const char *name);
+// What the open source is, as far as the same-file check needs it; taken
+// once, when the source is opened.
+struct File_id {
+    bool regular;
+    unsigned long long device;
+    unsigned long long inode;
+};
+
+// Opens the source for binary reading and tells what it is; null when it
+// cannot be opened or is a directory, which holds nothing to convert.
+std::FILE *Open_source(const char *name, File_id &id);
 
 // True when the destination names the open source's own regular file, by
 // any path or link. Creating the destination would then empty the source
 // before it is read. Special files such as /dev/null are never refused.
-bool Same_file(std::FILE *Input_File, const char *source_name,
+bool Same_file(const File_id &source, const char *source_name,
                const char *dest_name);
 
 // Creates the destination, or empties it if it exists, for binary writing.

@@ -1,66 +1,22 @@
 #include "tag_copy.h"
 
+#include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "chunk_tag.h"
 
-namespace {
-
-// The first position at or after from that could start a tag: an 'A'
-// followed by a 'B', or an 'A' in the last byte. Most of the data has
-// neither, and testing pairs of bytes sixteen at a time passes over it
-// with hardly a branch; looking for 'A' alone would stop every 256 bytes
-// of random data.
-std::size_t Find_candidate(const char *data, std::size_t from, std::size_t len,
-                           const char *tag)
+std::size_t Rewrite_tags(char *data, std::size_t len)
 {
-    std::size_t i = from;
-#if defined(__SSE2__)
-    const __m128i first = _mm_set1_epi8(tag[0]);
-    const __m128i second = _mm_set1_epi8(tag[1]);
-    // Each step reads sixteen bytes and the sixteen after them shifted by
-    // one, so it needs seventeen.
-    while (i + 17 <= len) {
-        const __m128i here =
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-        const __m128i next =
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 1));
-        const int pairs = _mm_movemask_epi8(_mm_and_si128(
-            _mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second)));
-        if (pairs != 0) {
-            return i + static_cast<std::size_t>(
-                           __builtin_ctz(static_cast<unsigned>(pairs)));
-        }
-        i += 16;
-    }
-#endif
-    while (i < len) {
-        const void *hit = std::memchr(data + i, tag[0], len - i);
-        if (hit == nullptr) {
-            return len;
-        }
-        i = static_cast<std::size_t>(static_cast<const char *>(hit) - data);
-        if (i + 1 == len || data[i + 1] == tag[1]) {
-            return i;
-        }
-        ++i;
-    }
-    return len;
+    return Rewrite_tags(Scan_for(len).find, data, len);
 }
 
-} // namespace
-
-std::size_t Rewrite_tags(char *data, std::size_t len)
+std::size_t Rewrite_tags(Scan_function find, char *data, std::size_t len)
 {
     const Chunk_tag &track = *Find_tag(Track_kind);
     const char *tag = track.source;
     std::size_t p = 0; // always where a cycle starts
     while (p < len) {
-        const std::size_t c = Find_candidate(data, p, len, tag);
+        const std::size_t c = find(data, p, len, tag[0], tag[1]);
         if (c == len) {
             return len;
         }
@@ -96,12 +52,29 @@ std::size_t Rewrite_tags(char *data, std::size_t len)
 }
 
 Step_status Copy_tags(std::FILE *Input_File, std::FILE *Out_File, char *block,
-                      std::size_t block_size)
+                      std::size_t block_size, std::size_t align)
 {
+    // The byte at file offset o is always kept at an address congruent to o
+    // modulo align, for reads and writes alike: the kernel copies between
+    // the page cache and the block several times faster when the two agree
+    // within a cache line. Source and destination offsets stay equal, since
+    // the header step takes four bytes and writes four, and every rewrite
+    // keeps the length; the copy starts at offset Tag_size. A carried
+    // partial tag sits just in front of the next read, in the lead.
+    const auto at = reinterpret_cast<std::uintptr_t>(block);
+    char *const first = block + (align - at % align) % align;
+    const std::size_t lead = (Tag_size - 1 + align - 1) / align * align;
+    const std::size_t room =
+        block_size - static_cast<std::size_t>(first - block);
+    char *const end = first + lead + (room - lead) / align * align;
+
+    std::uint64_t offset = Tag_size; // of the next byte to read
+    char *held_at = first + lead + offset % align;
     std::size_t held = 0;
     for (;;) {
-        const std::size_t got =
-            std::fread(block + held, 1, block_size - held, Input_File);
+        char *const read_at = held_at + held;
+        const std::size_t want = static_cast<std::size_t>(end - read_at);
+        const std::size_t got = std::fread(read_at, 1, want, Input_File);
         // A failed read may still have delivered bytes, but a later read
         // that succeeds would leave a hole in the copy, so stop at once.
         if (std::ferror(Input_File) != 0) {
@@ -110,23 +83,39 @@ Step_status Copy_tags(std::FILE *Input_File, std::FILE *Out_File, char *block,
         if (got == 0) {
             break;
         }
+        offset += got;
         const std::size_t len = held + got;
-        const std::size_t settled = Rewrite_tags(block, len);
-        if (std::fwrite(block, 1, settled, Out_File) != settled) {
+        const std::size_t settled = Rewrite_tags(held_at, len);
+        if (std::fwrite(held_at, 1, settled, Out_File) != settled) {
             return Step_write_failed;
         }
         held = len - settled;
-        std::memmove(block, block + settled, held);
+        char *const next = first + lead + offset % align;
+        std::memmove(next - held, held_at + settled, held);
+        held_at = next - held;
+        // A short read that met the end needs no second read to say so.
+        if (got < want && std::feof(Input_File) != 0) {
+            break;
+        }
     }
     // An unfinished tag at the very end is written as it stands.
-    if (std::fwrite(block, 1, held, Out_File) != held) {
+    if (std::fwrite(held_at, 1, held, Out_File) != held) {
         return Step_write_failed;
     }
     return Step_ok;
 }
 
+Step_status Copy_tags(std::FILE *Input_File, std::FILE *Out_File, char *block,
+                      std::size_t block_size)
+{
+    return Copy_tags(Input_File, Out_File, block, block_size, 1);
+}
+
 Step_status Copy_tags(std::FILE *Input_File, std::FILE *Out_File)
 {
-    char block[Copy_block_size];
-    return Copy_tags(Input_File, Out_File, block, sizeof block);
+    // Static rather than on the stack, so that its place within a page is
+    // the same on every run; the run converts one file, so one block
+    // serves.
+    alignas(Copy_align) static char block[Copy_align + Copy_block_size];
+    return Copy_tags(Input_File, Out_File, block, sizeof block, Copy_align);
 }

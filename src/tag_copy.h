@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "qel2mid.h"
+#include "tag_scan.h"
 
 // Rewrites every complete track tag in data[0, len) in place and returns
 // how many leading bytes are settled. The bytes after them, at most three,
@@ -20,19 +21,32 @@
 // the copy work on large blocks.
 std::size_t Rewrite_tags(char *data, std::size_t len);
 
+// The same with a given scan variant, so that the tests can hold every
+// variant to the same cases.
+std::size_t Rewrite_tags(Scan_function find, char *data, std::size_t len);
+
 // Read size of the copy. Large enough that the per-call cost of the reads
 // and writes vanishes next to the cost of moving the bytes, small enough to
 // stay well inside the caches and the memory budget.
 inline constexpr std::size_t Copy_block_size = std::size_t{256} * 1024;
 
-// Copies the rest of the source through block, which must hold at least
-// four bytes (room for a carried partial tag and one more byte), and stops
-// at the first failed read or write. The source is
-// read strictly forward, so pipes and other unseekable sources work.
+// The alignment of file offsets that the copy keeps in memory: a page.
+inline constexpr std::size_t Copy_align = 4096;
+
+// Copies the rest of the source through block and stops at the first
+// failed read or write. The source is read strictly forward, so pipes and
+// other unseekable sources work. Every read and every write starts at an
+// address congruent to its file offset modulo align, a power of two; the
+// block must hold at least 2 * align - 1 bytes beyond the three that a
+// carried partial tag needs, rounded up to align.
+Step_status Copy_tags(std::FILE *Input_File, std::FILE *Out_File, char *block,
+                      std::size_t block_size, std::size_t align);
+
+// The same with no alignment kept; block_size is at least four.
 Step_status Copy_tags(std::FILE *Input_File, std::FILE *Out_File, char *block,
                       std::size_t block_size);
 
-// The same with a block of Copy_block_size on the stack.
+// The same with the tool's own page-aligned block of Copy_block_size.
 Step_status Copy_tags(std::FILE *Input_File, std::FILE *Out_File);
 
 #endif
