@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "memory_convert.h"
 #include "test_support.h"
 
 namespace {
@@ -66,6 +67,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
     const std::size_t want_size = source.size() < 4 ? 4 : source.size();
     if (converted.size() != want_size) {
         Mismatch("the length", source);
+    }
+
+    // The in-memory entry of the browser's page must agree as well.
+    std::string in_place = source;
+    in_place.resize(Converted_size(source.size()));
+    const Memory_conversion m = Convert_memory(&in_place[0], source.size());
+    in_place.resize(m.size);
+    if ((m.result_cmp != Tag_match) != model.warned) {
+        Mismatch("the in-memory warning", source);
+    }
+    if (in_place != model.out) {
+        Mismatch("the in-memory bytes", source);
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bytes_assert.h"
+#include "memory_convert.h"
 #include "tag_copy.h"
 #include "test_support.h"
 
@@ -91,6 +92,45 @@ TEST(Copy_tags, converts_the_cases)
             EXPECT_EQ(c.warned, r.warned);
             EXPECT_BYTES(c.expected, r.out);
         }
+    }
+}
+
+// The in-memory entry that the browser's page calls, held to the same
+// table: a front end without files must convert exactly as the tool does.
+Convert_result Convert_in_memory(const std::string &source)
+{
+    std::string data = source;
+    data.resize(Converted_size(source.size()));
+    const Memory_conversion m = Convert_memory(&data[0], source.size());
+    data.resize(m.size);
+    return Convert_result{data, m.result_cmp != Tag_match, Step_ok};
+}
+
+TEST(Convert_memory, converts_the_cases)
+{
+    for (const Copy_case &c : copy_cases) {
+        SCOPED_TRACE(c.name);
+        const Convert_result r = Convert_in_memory(c.source);
+        EXPECT_EQ(c.warned, r.warned);
+        EXPECT_BYTES(c.expected, r.out);
+    }
+}
+
+TEST(Convert_memory, matches_the_byte_model_on_random_input)
+{
+    std::mt19937 rng(20261229);
+    const char alphabet[] = {'A', 'B', 'r', 'k', 'h', 'd', '\0', '\xff'};
+    std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1);
+    std::uniform_int_distribution<int> length(0, 3000);
+    for (int round = 0; round < 2000; ++round) {
+        std::string source = round % 3 != 0 ? "ABhd" : "";
+        for (int n = round % 2 != 0 ? round % 9 : length(rng); n > 0; --n) {
+            source += alphabet[pick(rng)];
+        }
+        const Model_result model = Model_convert(source);
+        const Convert_result r = Convert_in_memory(source);
+        ASSERT_EQ(model.warned, r.warned) << Hex_dump(source);
+        ASSERT_PRED_FORMAT2(Same_bytes, model.out, r.out) << Hex_dump(source);
     }
 }
 

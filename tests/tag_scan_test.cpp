@@ -109,7 +109,6 @@ TEST(Scan, every_variant_rewrites_as_the_byte_model_does)
     }
 }
 
-
 // The copy with an alignment kept in a small block, against the model:
 // the carried bytes and the block's ends meet at every offset.
 TEST(Copy_tags, aligned_small_blocks_convert_as_the_model_does)

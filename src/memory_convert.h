@@ -1,0 +1,27 @@
+// The whole conversion of a source held in memory, for front ends that
+// have no files: the header step and the copy in one call.
+#ifndef QEL2MID_MEMORY_CONVERT_H
+#define QEL2MID_MEMORY_CONVERT_H
+
+#include <cstddef>
+#include <cstdint>
+
+// The size of the converted file: the header step always writes four
+// bytes, in place of at most four.
+inline constexpr std::size_t Converted_size(std::size_t len)
+{
+    return len < 4 ? 4 : len;
+}
+
+struct Memory_conversion {
+    std::size_t size;        // bytes of data that hold the converted file
+    std::int16_t result_cmp; // Str_cmp's verdict on the header
+};
+
+// Converts the source in data[0, len) in place, as the tool converts a
+// file: data must have room for Converted_size(len) bytes. The header is
+// checked through Str_cmp, exactly as the tool checks it, and a verdict
+// other than Tag_match is the tool's warning.
+Memory_conversion Convert_memory(char *data, std::size_t len);
+
+#endif

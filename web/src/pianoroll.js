@@ -1,0 +1,100 @@
+// A piano-roll picture of a converted file: each note a bar at its pitch
+// and time, coloured by track, with a time axis in seconds and pitch
+// labels on the left.
+const COLOURS = ['#2f6fde', '#d9480f', '#2b8a3e', '#ae3ec9', '#e67700', '#0c8599', '#c2255c', '#5c940d'];
+const NAMES = ['C', 'C♯', 'D', 'D♯', 'E', 'F', 'F♯', 'G', 'G♯', 'A', 'A♯', 'B'];
+const LEFT = 44;
+const BOTTOM = 22;
+
+export function trackColour(index) {
+  return COLOURS[index % COLOURS.length];
+}
+
+export function pitchName(midi) {
+  return `${NAMES[midi % 12]}${Math.floor(midi / 12) - 1}`;
+}
+
+// A step between time labels that leaves room for about eight of them.
+function timeStep(seconds) {
+  const steps = [0.25, 0.5, 1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 1800, 3600];
+  return steps.find((s) => seconds / s <= 8) || 7200;
+}
+
+function timeLabel(t) {
+  if (t < 60) return `${+t.toFixed(2)} s`;
+  const m = Math.floor(t / 60);
+  const s = Math.round(t % 60);
+  return `${m}:${String(s).padStart(2, '0')}`;
+}
+
+// Draws the notes on the canvas and returns the geometry that the play
+// cursor needs: where time 0 and the end of the song fall.
+export function drawPianoRoll(canvas, picture) {
+  const { notes, seconds } = picture;
+  const ratio = window.devicePixelRatio || 1;
+  const width = canvas.clientWidth || 800;
+  const height = canvas.clientHeight || 220;
+  canvas.width = Math.round(width * ratio);
+  canvas.height = Math.round(height * ratio);
+  const g = canvas.getContext('2d');
+  g.scale(ratio, ratio);
+  g.clearRect(0, 0, width, height);
+
+  let low = 127;
+  let high = 0;
+  for (let k = 0; k < notes.count; k += 1) {
+    low = Math.min(low, notes.pitch[k]);
+    high = Math.max(high, notes.pitch[k]);
+  }
+  if (notes.count === 0) {
+    low = 60;
+    high = 72;
+  }
+  low = Math.max(0, low - 2);
+  high = Math.min(127, high + 2);
+  const span = Math.max(seconds, 0.001);
+  const plotWidth = width - LEFT - 4;
+  const plotHeight = height - BOTTOM - 4;
+  const row = plotHeight / (high - low + 1);
+  const x = (t) => LEFT + (t / span) * plotWidth;
+  const y = (p) => 4 + (high - p) * row;
+
+  // Rows of the black keys shaded, and octave lines with labels.
+  g.font = '11px system-ui, sans-serif';
+  g.textBaseline = 'middle';
+  g.textAlign = 'right';
+  for (let p = low; p <= high; p += 1) {
+    if ([1, 3, 6, 8, 10].includes(p % 12)) {
+      g.fillStyle = '#f1f3f5';
+      g.fillRect(LEFT, y(p), plotWidth, row);
+    }
+    const labelEvery = row >= 10 ? 1 : 12;
+    if (p % labelEvery === 0) {
+      g.fillStyle = '#495057';
+      g.fillText(pitchName(p), LEFT - 4, y(p) + row / 2);
+    }
+    if (p % 12 === 0) {
+      g.fillStyle = '#ced4da';
+      g.fillRect(LEFT, y(p) + row - 1, plotWidth, 1);
+    }
+  }
+
+  // The time axis.
+  g.textAlign = 'center';
+  g.textBaseline = 'top';
+  const step = timeStep(span);
+  for (let t = 0; t <= span + 1e-9; t += step) {
+    g.fillStyle = '#dee2e6';
+    g.fillRect(x(t), 4, 1, plotHeight);
+    g.fillStyle = '#495057';
+    g.fillText(timeLabel(t), Math.min(x(t), width - 20), height - BOTTOM + 5);
+  }
+
+  for (let k = 0; k < notes.count; k += 1) {
+    g.fillStyle = trackColour(notes.track[k]);
+    const w = Math.max(1.5, (notes.duration[k] / span) * plotWidth);
+    g.fillRect(x(notes.time[k]), y(notes.pitch[k]) + 0.5, w, Math.max(1, row - 1));
+  }
+  canvas.dataset.notes = String(notes.count);
+  return { left: LEFT, width: plotWidth, seconds: span };
+}

@@ -1,0 +1,84 @@
+// Plays a converted file's notes through Web Audio with a small
+// synthesizer of the page's own: a soft triangle wave for each note,
+// scheduled a little ahead of time so that timers' jitter is not heard.
+const LOOKAHEAD_SECONDS = 0.4;
+const TICK_MS = 100;
+
+let context = null;
+
+function audioContext() {
+  if (context === null) context = new AudioContext();
+  return context;
+}
+
+export function playNotes(notes, onEnd) {
+  const audio = audioContext();
+  const order = Array.from({ length: notes.count }, (_, k) => k).sort(
+    (a, b) => notes.time[a] - notes.time[b],
+  );
+  const end = notes.count === 0 ? 0 : Math.max(...order.map((k) => notes.time[k] + notes.duration[k]));
+  const output = audio.createGain();
+  output.gain.value = 0.25;
+  output.connect(audio.destination);
+  let next = 0;
+  let start = 0;
+  let timer = null;
+  let stopped = false;
+  const voices = new Set();
+
+  function schedule() {
+    const until = audio.currentTime - start + LOOKAHEAD_SECONDS;
+    while (next < order.length && notes.time[order[next]] < until) {
+      const k = order[next];
+      next += 1;
+      const at = start + notes.time[k];
+      const length = Math.max(0.05, Math.min(notes.duration[k], 8));
+      const osc = audio.createOscillator();
+      const gain = audio.createGain();
+      osc.type = 'triangle';
+      osc.frequency.value = 440 * 2 ** ((notes.pitch[k] - 69) / 12);
+      const peak = 0.15 + 0.35 * notes.velocity[k];
+      gain.gain.setValueAtTime(0, at);
+      gain.gain.linearRampToValueAtTime(peak, at + 0.01);
+      gain.gain.setTargetAtTime(peak * 0.6, at + 0.01, 0.1);
+      gain.gain.setTargetAtTime(0, at + length, 0.05);
+      osc.connect(gain).connect(output);
+      osc.start(at);
+      osc.stop(at + length + 0.3);
+      voices.add(osc);
+      osc.onended = () => voices.delete(osc);
+    }
+    if (audio.currentTime - start > end + 0.3) {
+      stop();
+    }
+  }
+
+  function stop() {
+    if (stopped) return;
+    stopped = true;
+    clearInterval(timer);
+    for (const osc of voices) {
+      try {
+        osc.stop();
+      } catch {
+        // A voice that has not started yet, or has already ended.
+      }
+    }
+    output.disconnect();
+    onEnd();
+  }
+
+  const begin = audio.state === 'suspended' ? audio.resume() : Promise.resolve();
+  const player = {
+    stop,
+    // Seconds into the song, for the cursor.
+    position: () => Math.max(0, audio.currentTime - start),
+    started: begin.then(() => {
+      start = audio.currentTime + 0.05;
+      schedule();
+      if (!stopped) timer = setInterval(schedule, TICK_MS);
+      return audio.state;
+    }),
+  };
+  return player;
+}

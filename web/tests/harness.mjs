@@ -1,0 +1,185 @@
+// What the browser tests share: a static server on 127.0.0.1 for the
+// built page, Chromium driven by playwright-core, the native tool's own
+// results to hold the page against, and a watch on every request.
+import { execFileSync, spawnSync } from 'node:child_process';
+import { createReadStream, existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { createServer } from 'node:http';
+import { delimiter, extname, join, normalize, resolve, sep } from 'node:path';
+import { chromium } from 'playwright-core';
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.png': 'image/png',
+  '.svg': 'image/svg+xml',
+};
+
+export function findChromium() {
+  const named = process.env.QEL2MID_CHROMIUM;
+  if (named) return existsSync(named) ? named : null;
+  for (const dir of (process.env.PATH || '').split(delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = join(dir, name);
+      if (existsSync(candidate)) return candidate;
+    }
+  }
+  return null;
+}
+
+export const site = resolve(process.env.QEL2MID_SITE || 'site');
+export const nativeTool = resolve(process.env.QEL2MID_NATIVE_TOOL || 'qel2mid');
+export const example = process.env.QEL2MID_EXAMPLE;
+
+// The test's own folder for inputs and the native tool's outputs.
+export function workDir(name) {
+  const dir = resolve(process.env.QEL2MID_WORK || 'work', name);
+  rmSync(dir, { recursive: true, force: true });
+  mkdirSync(dir, { recursive: true });
+  return dir;
+}
+
+function serve(root) {
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    const file = normalize(join(root, path.endsWith('/') ? `${path}index.html` : path));
+    if (!file.startsWith(root + sep) || !existsSync(file) || !statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'content-type': TYPES[extname(file)] || 'application/octet-stream' });
+    createReadStream(file).pipe(response);
+  });
+  return new Promise((done) => server.listen(0, '127.0.0.1', () => done(server)));
+}
+
+// Starts the server and the browser and opens the page. Every request the
+// page makes is kept, so that a test can show none left 127.0.0.1.
+export async function openPage() {
+  const server = await serve(site);
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const browser = await chromium.launch({
+    executablePath: findChromium(),
+    args: [
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--autoplay-policy=no-user-gesture-required',
+    ],
+  });
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1100, height: 900 } });
+  const page = await context.newPage();
+  const requests = [];
+  const problems = [];
+  context.on('request', (request) => requests.push(request.url()));
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
+  });
+  await page.goto(`${origin}/`);
+  return {
+    page,
+    origin,
+    requests,
+    problems,
+    async close() {
+      await browser.close();
+      await new Promise((done) => server.close(done));
+    },
+    // Requests that went anywhere but the page's own server; blob: and
+    // data: addresses never leave the browser.
+    foreignRequests() {
+      return requests.filter((url) => !url.startsWith(`${origin}/`) && !/^(blob|data):/.test(url));
+    },
+  };
+}
+
+// What the command-line tool makes of a file: its messages, its status and
+// the bytes it writes.
+export function native(source, dir) {
+  const out = join(dir, `native-${Math.random().toString(36).slice(2)}.mid`);
+  const run = spawnSync(nativeTool, [source, out]);
+  const result = {
+    messages: run.stdout.toString('utf8'),
+    status: run.status,
+    bytes: existsSync(out) ? readFileSync(out) : null,
+  };
+  rmSync(out, { force: true });
+  return result;
+}
+
+// Gives the page files through its file input and waits until every row
+// is done.
+export async function convertFiles(page, paths, timeout = 120000) {
+  const before = await page.locator('#results > li').count();
+  await page.setInputFiles('#file-input', paths);
+  await waitForRows(page, before + paths.length, timeout);
+}
+
+export async function waitForRows(page, count, timeout = 120000) {
+  await page.waitForFunction(
+    (n) => {
+      const rows = document.querySelectorAll('#results > li');
+      return rows.length >= n && Array.from(rows).every((row) => row.dataset.state === 'done');
+    },
+    count,
+    { timeout },
+  );
+}
+
+// Each row as a test sees it: the attributes, the messages, and the bytes
+// behind its download link, read from the blob: address itself.
+export async function rows(page) {
+  return page.evaluate(async () => {
+    const out = [];
+    for (const row of document.querySelectorAll('#results > li')) {
+      const link = row.querySelector('a[download]');
+      let bytes = null;
+      let sha256 = null;
+      if (link) {
+        const buffer = await (await fetch(link.href)).arrayBuffer();
+        const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', buffer));
+        sha256 = Array.from(digest, (x) => x.toString(16).padStart(2, '0')).join('');
+        // Small results whole, for a readable difference; large ones by
+        // their digest, which crosses to the test far more cheaply.
+        if (buffer.byteLength <= 1 << 20) bytes = Array.from(new Uint8Array(buffer));
+      }
+      out.push({
+        file: row.dataset.file,
+        state: row.dataset.state,
+        ok: row.dataset.ok,
+        messages: row.querySelector('[data-messages]').textContent,
+        download: link ? link.getAttribute('download') : null,
+        href: link ? link.href : null,
+        bytes,
+        sha256,
+        notes: row.querySelector('[data-notes]')?.dataset.notes ?? null,
+        noteKinds: Array.from(row.querySelectorAll('[data-note]')).map((n) => n.dataset.note),
+        noteTexts: Array.from(row.querySelectorAll('[data-note]')).map((n) => n.textContent),
+      });
+    }
+    return out;
+  });
+}
+
+export function sha256(bytes) {
+  return createHash('sha256').update(bytes).digest('hex');
+}
+
+// A hex dump of where two byte arrays first differ, for failure messages.
+export function firstDifference(expected, actual) {
+  const a = Buffer.from(expected);
+  const b = Buffer.from(actual);
+  let k = 0;
+  while (k < a.length && k < b.length && a[k] === b[k]) k += 1;
+  const around = (x) => x.subarray(Math.max(0, k - 8), k + 8).toString('hex').replace(/(..)/g, '$1 ');
+  return `lengths ${a.length} and ${b.length}, first difference at ${k}\n` +
+    `expected: ${around(a)}\nactual:   ${around(b)}`;
+}
+
+export { execFileSync, writeFileSync, readFileSync, join };

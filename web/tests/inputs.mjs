@@ -1,0 +1,71 @@
+// Inputs made by the tests themselves: the copy's edge cases, random bytes
+// rich in the tags' letters, and a file of several MiB with tags across
+// the native copy's 256 KiB block ends.
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+// A small seeded generator, so that a failure can be run again.
+export function random(seed) {
+  let s = seed >>> 0;
+  return () => {
+    s = (s + 0x6d2b79f5) >>> 0;
+    let t = s;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+const b = (text) => Buffer.from(text, 'latin1');
+
+export const edgeCases = [
+  ['header-only.qel', b('ABhd')],
+  ['one-track.qel', b('ABhdABrk\0\0\0\x02xy')],
+  ['tag-in-event.qel', b('ABhd\xff\x01\x04ABrk')],
+  ['partial-a.qel', b('ABhdxA')],
+  ['partial-ab.qel', b('ABhdxAB')],
+  ['partial-abr.qel', b('ABhdxABr')],
+  ['aabrk.qel', b('ABhdAABrk')],
+  ['ababrk.qel', b('ABhdABABrk')],
+  ['abrabrk.qel', b('ABhdABrABrk')],
+  ['abrkabrk.qel', b('ABhdABrkABrk')],
+  ['abrkk.qel', b('ABhdABrkk')],
+  ['header-later.qel', b('ABhdABhd')],
+  ['high-bytes.qel', b('ABhd\x80\xff\xfe')],
+  ['midi-as-source.mid', b('MThdMTrkABrx')],
+  ['track-tag-as-header.qel', b('ABrkABrk')],
+  ['two-bytes.qel', b('AB')],
+  ['empty.qel', b('')],
+  ['line-feed-in-header.qel', b('AB\nhABrk')],
+  ['no-extension', b('ABhdABrk')],
+  ['Upper Case.QEL', b('ABhdABrkABr')],
+];
+
+export function tagRich(rng, length) {
+  const letters = b('ABrkABhd\0\xff\n');
+  const out = Buffer.alloc(length);
+  for (let k = 0; k < length; k += 1) out[k] = letters[Math.floor(rng() * letters.length)];
+  if (length >= 4 && rng() < 0.7) out.write('ABhd', 0, 'latin1');
+  return out;
+}
+
+// Tags that start one, two and three bytes before each 256 KiB block end
+// of the native copy, and random bytes between them.
+export function acrossBlocks(rng, mib) {
+  const out = Buffer.alloc(mib << 20);
+  for (let k = 0; k < out.length; k += 1) out[k] = Math.floor(rng() * 256);
+  out.write('ABhd', 0, 'latin1');
+  const block = 256 * 1024;
+  for (let end = block, n = 0; end < out.length - 8; end += block, n += 1) {
+    out.write(n % 4 === 3 ? 'ABr' : 'ABrk', end - 1 - (n % 3), 'latin1');
+  }
+  return out;
+}
+
+export function writeInputs(dir, list) {
+  return list.map(([name, bytes]) => {
+    const path = join(dir, name);
+    writeFileSync(path, bytes);
+    return path;
+  });
+}

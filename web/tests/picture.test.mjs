@@ -1,0 +1,85 @@
+// The picture and the player: the example's piano roll draws every note,
+// Play starts audio with a moving cursor, and a result that is no MIDI
+// file says so and still downloads. Leaves a screenshot for the README.
+import assert from 'node:assert/strict';
+import { copyFileSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { convertFiles, example, native, openPage, rows, workDir } from './harness.mjs';
+import { random, writeInputs } from './inputs.mjs';
+
+let browser;
+let dir;
+before(async () => {
+  dir = workDir('picture');
+  browser = await openPage();
+});
+after(async () => {
+  await browser?.close();
+});
+
+test('the example draws its fourteen notes and plays them', async () => {
+  const twinkle = join(dir, 'twinkle.qel');
+  copyFileSync(example, twinkle);
+  await convertFiles(browser.page, [twinkle]);
+  const [row] = await rows(browser.page);
+  assert.equal(row.notes, '14');
+  const page = browser.page;
+  const item = page.locator('#results > li[data-file="twinkle.qel"]');
+  await item.getByRole('button', { name: 'Play twinkle.mid' }).click();
+  await page.waitForFunction(() => document.querySelector('[data-file="twinkle.qel"]').dataset.playing === 'true');
+  const where = () => item.locator('.cursor').evaluate((c) => c.style.transform);
+  const first = await where();
+  await page.waitForTimeout(400);
+  assert.notEqual(await where(), first, 'the cursor does not move');
+  const audio = await page.evaluate(() => {
+    const context = new AudioContext();
+    const state = context.state;
+    context.close();
+    return state;
+  });
+  assert.equal(audio, 'running');
+  await page.screenshot({ path: join(process.env.QEL2MID_WORK || dir, 'page.png'), fullPage: true });
+  await item.getByRole('button', { name: 'Stop twinkle.mid' }).click();
+  await page.waitForFunction(() => document.querySelector('[data-file="twinkle.qel"]').dataset.playing === 'false');
+});
+
+test('results that are no MIDI file say so in words and still download', async () => {
+  const rng = random(99);
+  const noise = Buffer.alloc(3000);
+  for (let k = 0; k < noise.length; k += 1) noise[k] = Math.floor(rng() * 256);
+  const whole = readFileSync(example);
+  const list = [
+    ['noise.bin', noise],
+    ['cut-short.qel', whole.subarray(0, 100)],
+    ['header-only.qel', Buffer.from('ABhd')],
+  ];
+  const paths = writeInputs(dir, list);
+  await convertFiles(browser.page, paths);
+  const seen = (await rows(browser.page)).slice(1);
+  for (const [k, row] of seen.entries()) {
+    assert.equal(row.ok, 'true');
+    assert.deepEqual(row.noteKinds, ['not-midi'], `${row.file}: ${row.noteTexts}`);
+    assert.match(row.noteTexts[0], /not a playable MIDI file/);
+    const tool = native(paths[k], dir);
+    assert.equal(row.messages, tool.messages);
+    assert.ok(Buffer.from(row.bytes).equals(tool.bytes), row.file);
+  }
+});
+
+test('every control has a name that a screen reader can say', async () => {
+  const unnamed = await browser.page.evaluate(() =>
+    Array.from(document.querySelectorAll('button, input, a[href], progress'))
+      .filter((e) => {
+        const label = e.labels && e.labels.length > 0 ? e.labels[0].textContent : '';
+        return !(e.getAttribute('aria-label') || label.trim() || e.textContent.trim());
+      })
+      .map((e) => e.outerHTML.slice(0, 80)),
+  );
+  assert.deepEqual(unnamed, []);
+});
+
+test('nothing leaves 127.0.0.1 and no script error reaches the page', () => {
+  assert.deepEqual(browser.foreignRequests(), []);
+  assert.deepEqual(browser.problems, []);
+});
