@@ -185,8 +185,12 @@ def main():
                 t = spawn_many(os.devnull, tool, small, dst)
                 start_ratios[tool].append(t / c)
 
+        # The kernel counts what the launcher held before exec as the
+        # child's peak, so the launcher is as small as it can be made:
+        # static, and on musl where it is installed.
         launcher = os.path.join(work, "peak_rss")
-        subprocess.run(["cc", "-O2", "-static", "-o", launcher,
+        cc = shutil.which("musl-gcc") or "cc"
+        subprocess.run([cc, "-O2", "-static", "-o", launcher,
                         os.path.join(here, "peak_rss.c")], check=True)
         rss = {tool: (peak_rss(launcher, tool, big, dst),
                       peak_rss(launcher, tool, tiny, dst)) for tool in tools}

@@ -41,12 +41,13 @@ int Finish(std::FILE *Input_File, std::FILE *Out_File, Step_status status,
 int main(int argc, char *argv[])
 {
     Open_console();
-    if (argc != 3) {
+    const Arguments args = Program_arguments(argc, argv);
+    if (args.count != 3) {
         Say(Usage_text);
         return Exit_failure;
     }
-    const char *source_name = argv[1];
-    const char *dest_name = argv[2];
+    const char *source_name = args.values[1];
+    const char *dest_name = args.values[2];
 
     File_id source_id{};
     std::FILE *Input_File = Open_source(source_name, source_id);
@@ -56,7 +57,7 @@ int main(int argc, char *argv[])
     }
     // Creating the destination empties it, so a destination that is the
     // source itself must be refused before it is opened.
-    if (Same_file(source_id, source_name, dest_name)) {
+    if (Same_file(source_id, dest_name)) {
         std::fclose(Input_File);
         Say(Same_file_text);
         return Exit_failure;

@@ -1,8 +1,20 @@
-// Opening and closing the two files of a run.
+// Opening and closing the two files of a run, and the names that reach
+// them: everything that differs between the systems' files and names.
 #ifndef QEL2MID_FILES_H
 #define QEL2MID_FILES_H
 
 #include <cstdio>
+
+// The command line's arguments, as names that the calls below open and
+// that messages print. Linux hands names over as bytes, which are kept as
+// they are, valid UTF-8 or not. Windows holds them as UTF-16, which its
+// ANSI argv cannot carry for most scripts; there they are taken from the
+// system's own UTF-16 command line and held as UTF-8 for the run.
+struct Arguments {
+    int count;
+    char **values;
+};
+Arguments Program_arguments(int argc, char *argv[]);
 
 // What the open source is, as far as the same-file check needs it; taken
 // once, when the source is opened.
@@ -19,8 +31,7 @@ std::FILE *Open_source(const char *name, File_id &id);
 // True when the destination names the open source's own regular file, by
 // any path or link. Creating the destination would then empty the source
 // before it is read. Special files such as /dev/null are never refused.
-bool Same_file(const File_id &source, const char *source_name,
-               const char *dest_name);
+bool Same_file(const File_id &source, const char *dest_name);
 
 // Creates the destination, or empties it if it exists, for binary writing.
 std::FILE *Create_destination(const char *name);

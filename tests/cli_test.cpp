@@ -7,13 +7,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <process.h>
+#include <windows.h>
+
+#include "wide_names.h"
 #else
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,6 +34,28 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
+// A name held as UTF-8, as the cases write them, for the file system; and
+// a path in the form that Windows opens past 260 characters, \\?\ and
+// absolute, so that the case with a long path can be set up and checked
+// like the others.
+fs::path Path(const std::string &utf8)
+{
+    return fs::u8path(utf8);
+}
+
+fs::path Long(const fs::path &path)
+{
+#ifdef _WIN32
+    const fs::path whole = fs::absolute(path);
+    if (whole.native().rfind(L"\\\\?\\", 0) != 0) {
+        return fs::path(L"\\\\?\\" + whole.native());
+    }
+    return whole;
+#else
+    return path;
+#endif
+}
+
 std::string Slurp(const fs::path &path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -40,6 +68,59 @@ void Spill(const fs::path &path, const std::string &bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+#ifdef _WIN32
+// MinGW's std::filesystem neither lists nor removes what lies past 260
+// characters, even in the \\?\ form, so the case folders are walked
+// with the system's own calls.
+template <typename Visit>
+void Walk(const std::wstring &dir, const std::wstring &below, Visit visit)
+{
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((dir + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") {
+            continue;
+        }
+        const bool folder =
+            (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (folder) {
+            Walk(dir + L"\\" + name, below + name + L"/", visit);
+        }
+        visit(dir + L"\\" + name, below + name, folder);
+    } while (FindNextFileW(search, &found) != 0);
+    FindClose(search);
+}
+
+Files Regular_files(const fs::path &dir)
+{
+    Files files;
+    Walk(dir.native(), L"",
+         [&files](const std::wstring &path, const std::wstring &name,
+                  bool folder) {
+             if (!folder) {
+                 files[Utf8_of(name.c_str())] = Slurp(fs::path(path));
+             }
+         });
+    return files;
+}
+
+void Remove_all(const fs::path &dir)
+{
+    Walk(dir.native(), L"",
+         [](const std::wstring &path, const std::wstring &, bool folder) {
+             if (folder) {
+                 RemoveDirectoryW(path.c_str());
+             } else {
+                 DeleteFileW(path.c_str());
+             }
+         });
+    RemoveDirectoryW(dir.native().c_str());
+}
+#else
 Files Regular_files(const fs::path &dir)
 {
     Files files;
@@ -52,6 +133,12 @@ Files Regular_files(const fs::path &dir)
     return files;
 }
 
+void Remove_all(const fs::path &dir)
+{
+    fs::remove_all(dir);
+}
+#endif
+
 struct Run_result {
     std::string out;
     int status;
@@ -62,8 +149,9 @@ std::FILE *Open_pipe(const std::string &line)
 {
     // cmd /c drops the first and the last quote of a line, so the whole
     // line is quoted once more; text mode turns the console's CR LF back
-    // into the line feeds the cases expect.
-    return _popen(("\"" + line + "\"").c_str(), "rt");
+    // into the line feeds the cases expect. The line goes to cmd as
+    // UTF-16, since the ANSI code page cannot carry most scripts' names.
+    return _wpopen(Wide_of(("\"" + line + "\"").c_str()).c_str(), L"rt");
 }
 
 int Close_pipe(std::FILE *pipe)
@@ -180,12 +268,12 @@ void Make_fifo()
 }
 
 struct Cli_case {
-    const char *name;
-    const char *guards; // the failure this case is there to catch
+    std::string name;
+    std::string guards; // the failure this case is there to catch
     Platform where;
     Files before;
-    void (*setup)();     // run in the folder first, or null
-    const char *command; // the shell line that runs the tool
+    std::function<void()> setup; // run in the folder first, or empty
+    std::string command;         // the shell line that runs the tool
     std::string expected_out;
     int expected_status;
     Files after; // every regular file the folder must then hold
@@ -194,7 +282,7 @@ struct Cli_case {
 const std::string same = "\nSource and destination are the same file!!";
 const std::string not_qel = "\n This file is not QEL file.";
 
-const Cli_case cli_cases[] = {
+const Cli_case fixed_cases[] = {
     {"converts",
      "a plain conversion",
      Everywhere,
@@ -395,6 +483,151 @@ const Cli_case cli_cases[] = {
      {{"a.qel", qel}, {"a.mid", mid}}},
 };
 
+// The tool's command line with each argument in double quotes.
+std::string Tool_line(std::initializer_list<std::string> args)
+{
+    std::string line = "qel2mid";
+    for (const std::string &arg : args) {
+        line += " \"";
+        line += arg;
+        line += '"';
+    }
+    return line;
+}
+
+// Song titles in every script, each converted, reported missing and
+// refused as the same file under two spellings and through a hard link,
+// with the name in the message exactly as typed.
+std::vector<Cli_case> Name_cases()
+{
+    struct Title {
+        const char *script;
+        std::string name;
+    };
+    const Title titles[] = {
+        {"Hangul", "노래"},
+        {"kana and kanji", "うたの歌"},
+        {"Cyrillic", "песня"},
+        {"Greek", "τραγούδι"},
+        {"Arabic", "أغنية"},
+        // Outside the Basic Multilingual Plane: a surrogate pair in UTF-16.
+        {"emoji", "🎵 song"},
+        // e and U+0301, not the single é.
+        {"combining accent", "cafe\xcc\x81"},
+        {"spaces", "my  new song "},
+    };
+    std::vector<Cli_case> cases;
+    for (const Title &t : titles) {
+        const std::string qel_name = t.name + ".qel";
+        const std::string mid_name = t.name + ".mid";
+        const std::string script = t.script;
+        const std::string guards =
+            "a name in " + script + " mangled by the ANSI code page";
+        cases.push_back({script + " name converts",
+                         guards,
+                         Everywhere,
+                         {{qel_name, qel}},
+                         nullptr,
+                         Tool_line({qel_name, mid_name}),
+                         complete,
+                         0,
+                         {{qel_name, qel}, {mid_name, mid}}});
+        cases.push_back({script + " name missing",
+                         guards,
+                         Everywhere,
+                         {},
+                         nullptr,
+                         Tool_line({qel_name, mid_name}),
+                         "\n" + qel_name + " File not found!!",
+                         1,
+                         {}});
+        cases.push_back({script + " name, same file",
+                         "a Unicode name's spellings taken for two files",
+                         Everywhere,
+                         {{qel_name, qel}},
+                         Make_dir,
+                         Tool_line({"./" + qel_name, "dir/../" + qel_name}),
+                         same,
+                         1,
+                         {{qel_name, qel}}});
+        const std::string link_name = t.name + " link.qel";
+        cases.push_back(
+            {script + " name, hard link",
+             "a hard link under a Unicode name taken for another file",
+             Everywhere,
+             {{qel_name, qel}},
+             [qel_name, link_name] {
+                 fs::create_hard_link(Path(qel_name), Path(link_name));
+             },
+             Tool_line({qel_name, link_name}),
+             same,
+             1,
+             {{qel_name, qel}, {link_name, qel}}});
+    }
+    // Where the file system folds the letters' case, as Windows' does.
+    const Title upper_case[] = {{"Cyrillic", "ПЕСНЯ"}, {"Greek", "ΤΡΑΓΟΎΔΙ"}};
+    for (const Title &t : upper_case) {
+        const std::string lower =
+            std::string(t.script) == "Greek" ? titles[3].name : titles[2].name;
+        cases.push_back({std::string(t.script) + " name in other letter case",
+                         "names compared instead of files",
+                         Windows_only,
+                         {{lower + ".qel", qel}},
+                         nullptr,
+                         Tool_line({lower + ".qel", t.name + ".qel"}),
+                         same,
+                         1,
+                         {{lower + ".qel", qel}}});
+    }
+    // Linux names are bytes: a Latin-1 é is no UTF-8, and still a name.
+    const std::string latin1 = "caf\xe9.qel";
+    cases.push_back({"Latin-1 name converts",
+                     "a name that is not UTF-8 refused",
+                     Posix_only,
+                     {{latin1, qel}},
+                     nullptr,
+                     Tool_line({latin1, "out.mid"}),
+                     complete,
+                     0,
+                     {{latin1, qel}, {"out.mid", mid}}});
+    cases.push_back({"Latin-1 name missing",
+                     "a name's bytes changed in the message",
+                     Posix_only,
+                     {},
+                     nullptr,
+                     Tool_line({latin1, "out.mid"}),
+                     "\n" + latin1 + " File not found!!",
+                     1,
+                     {}});
+    // Past Windows' old limit of 260 characters for a whole path.
+    std::string deep;
+    for (int k = 0; k < 5; ++k) {
+        deep += std::string(60, static_cast<char>('a' + k)) + "/";
+    }
+    cases.push_back({"path past 260 characters",
+                     "a long path refused by the ANSI calls",
+                     Everywhere,
+                     {},
+                     [deep] {
+                         fs::create_directories(Long(Path(deep)));
+                         Spill(Long(Path(deep + "a.qel")), qel);
+                     },
+                     Tool_line({deep + "a.qel", deep + "a.mid"}),
+                     complete,
+                     0,
+                     {{deep + "a.qel", qel}, {deep + "a.mid", mid}}});
+    return cases;
+}
+
+std::vector<Cli_case> All_cases()
+{
+    std::vector<Cli_case> cases(std::begin(fixed_cases), std::end(fixed_cases));
+    for (Cli_case &c : Name_cases()) {
+        cases.push_back(std::move(c));
+    }
+    return cases;
+}
+
 // Names the case, not its bytes, when GoogleTest lists a parameter.
 void PrintTo(const Cli_case &c, std::ostream *os)
 {
@@ -421,13 +654,13 @@ TEST_P(Cli, runs_as_the_table_says)
     // puts in a parameterized test's name, so that it goes away whole.
     const fs::path dir = fs::temp_directory_path() /
                          ("qel2mid_cli_" + std::to_string(Process_id()));
-    fs::remove_all(dir);
+    Remove_all(Long(dir));
     fs::create_directories(dir);
     fs::current_path(dir);
     for (const auto &[name, bytes] : c.before) {
-        Spill(dir / name, bytes);
+        Spill(Long(dir) / Path(name), bytes);
     }
-    if (c.setup != nullptr) {
+    if (c.setup) {
         c.setup();
     }
     const Run_result r = Run_tool(c.command);
@@ -435,7 +668,7 @@ TEST_P(Cli, runs_as_the_table_says)
 
     EXPECT_BYTES(c.expected_out, r.out);
     EXPECT_EQ(c.expected_status, r.status);
-    const Files after = Regular_files(dir);
+    const Files after = Regular_files(Long(dir));
     for (const auto &[name, bytes] : c.after) {
         const auto found = after.find(name);
         if (found == after.end()) {
@@ -448,18 +681,19 @@ TEST_P(Cli, runs_as_the_table_says)
     for (const auto &[name, bytes] : after) {
         EXPECT_TRUE(c.after.count(name)) << "stray file " << name;
     }
-    fs::remove_all(dir);
+    Remove_all(Long(dir));
 }
 
 std::string Case_name(const ::testing::TestParamInfo<Cli_case> &info)
 {
     std::string name;
-    for (const char *p = info.param.name; *p != '\0'; ++p) {
-        name += std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
+    for (const char p : info.param.name) {
+        name += std::isalnum(static_cast<unsigned char>(p)) != 0 ? p : '_';
     }
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Cli, ::testing::ValuesIn(cli_cases), Case_name);
+INSTANTIATE_TEST_SUITE_P(Table, Cli, ::testing::ValuesIn(All_cases()),
+                         Case_name);
 
 } // namespace

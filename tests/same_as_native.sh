@@ -45,7 +45,7 @@ check() {
     for side in native cross; do
         rm -rf "$side"
         mkdir -p "$side/dir"
-        cp inputs/* "$side/"
+        cp -r inputs/* "$side/"
         set +e
         if [[ $side == native ]]; then
             out=$(cd "$side" && "$native" "$@")
@@ -79,6 +79,24 @@ check "destination folder missing" "$name" nowhere/out.mid
 check "same path" "$name" "$name"
 check "same file, other spelling" "./$name" "dir/../$name"
 cases=$((${#inputs[@]} + 60 + 8))
+# Song titles in many scripts, and a path past 260 characters: the same
+# conversion, message and refusal from both tools.
+deep=""
+for part in a b c d e; do
+    deep+=$(printf "$part%.0s" {1..60})/
+done
+mkdir -p "inputs/$deep"
+for title in "노래" "うたの歌" "песня" "τραγούδι" "أغنية" "🎵 song" \
+    $'cafe\xcc\x81' "my  new song "; do
+    cp "inputs/$name" "inputs/$title.qel"
+    check "converts $title" "$title.qel" "$title.mid"
+    check "misses $title" "$title missing.qel" "$title.mid"
+    check "refuses $title" "./$title.qel" "dir/../$title.qel"
+    cases=$((cases + 3))
+done
+cp "inputs/$name" "inputs/${deep}long.qel"
+check "path past 260 characters" "${deep}long.qel" "${deep}long.mid"
+cases=$((cases + 1))
 # Two Linux builds (the runner is env) also meet Linux's faults: each C
 # library reports a full disk and a failed read in its own way.
 if [[ $(basename "$runner") == env ]]; then

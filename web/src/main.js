@@ -140,6 +140,8 @@ function finish(job, data) {
     if (data.failure) note(row, data.failure, 'error');
   }
   row.dataset.ok = data.ok ? 'true' : 'false';
+  // Milliseconds of each stage in the worker, for the benchmark.
+  if (data.timings) row.dataset.timings = JSON.stringify(data.timings);
   row.dataset.inBytes = String(data.inSize);
   if (data.ok) row.dataset.outBytes = String(data.outSize);
   job.finished = true;

@@ -24,6 +24,8 @@ test('the example draws its fourteen notes and plays them', async () => {
   await convertFiles(browser.page, [twinkle]);
   const [row] = await rows(browser.page);
   assert.equal(row.notes, '14');
+  // One file gives no zip of one file.
+  assert.equal(await browser.page.isVisible('#download-all'), false);
   const page = browser.page;
   const item = page.locator('#results > li[data-file="twinkle.qel"]');
   await item.getByRole('button', { name: 'Play twinkle.mid' }).click();
