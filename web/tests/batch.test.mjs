@@ -3,20 +3,12 @@
 // many clicks, which Chromium drops when they come quickly.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { unzipSync } from 'fflate';
-import { convertFiles, firstDifference, native, openPage, rows, workDir } from './harness.mjs';
+import { convertFiles, firstDifference, native, browserSuite, rows } from './harness.mjs';
 import { random, tagRich, writeInputs } from './inputs.mjs';
 
-let browser;
-let dir;
-before(async () => {
-  dir = workDir('batch');
-  browser = await openPage();
-});
-after(async () => {
-  await browser?.close();
-});
+const suite = browserSuite('batch');
 
 test('thirty files come back in one zip, each as the tool writes it', async () => {
   const rng = random(30);
@@ -24,18 +16,18 @@ test('thirty files come back in one zip, each as the tool writes it', async () =
     k % 7 === 6 ? `song ${k}.bin` : `song ${k}.qel`,
     tagRich(rng, k === 0 ? 0 : Math.floor(rng() * 20000)),
   ]);
-  const paths = writeInputs(dir, list);
-  await convertFiles(browser.page, paths);
+  const paths = writeInputs(suite.dir, list);
+  await convertFiles(suite.page, paths);
 
-  const seen = await rows(browser.page);
+  const seen = await rows(suite.page);
   assert.equal(seen.length, 30);
   assert.ok(seen.every((row) => row.state === 'done' && row.ok === 'true'));
   // The batch's bar counts files done of files given.
-  const bar = await browser.page.$eval('#batch-progress', (p) => [p.value, p.max]);
+  const bar = await suite.page.$eval('#batch-progress', (p) => [p.value, p.max]);
   assert.deepEqual(bar, [30, 30]);
 
-  const download = browser.page.waitForEvent('download');
-  await browser.page.click('#download-all');
+  const download = suite.page.waitForEvent('download');
+  await suite.page.click('#download-all');
   const zip = await download;
   assert.equal(zip.suggestedFilename(), 'qel2mid-results.zip');
   const entries = unzipSync(new Uint8Array(readFileSync(await zip.path())));
@@ -43,12 +35,7 @@ test('thirty files come back in one zip, each as the tool writes it', async () =
   for (const [k, path] of paths.entries()) {
     const name = list[k][0].replace(/\.qel$/, '') + '.mid';
     assert.ok(entries[name], `${name} is missing from the zip`);
-    const tool = native(path, dir);
+    const tool = native(path, suite.dir);
     assert.ok(Buffer.from(entries[name]).equals(tool.bytes), `${name}: ${firstDifference(tool.bytes, entries[name])}`);
   }
-});
-
-test('nothing leaves 127.0.0.1 and no script error reaches the page', () => {
-  assert.deepEqual(browser.foreignRequests(), []);
-  assert.deepEqual(browser.problems, []);
 });

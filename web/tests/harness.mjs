@@ -1,11 +1,13 @@
 // What the browser tests share: a static server on 127.0.0.1 for the
 // built page, Chromium driven by playwright-core, the native tool's own
 // results to hold the page against, and a watch on every request.
+import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { createReadStream, existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createHash } from 'node:crypto';
 import { createServer } from 'node:http';
 import { delimiter, extname, join, normalize, resolve, sep } from 'node:path';
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 
 const TYPES = {
@@ -97,6 +99,29 @@ export async function openPage() {
       return requests.filter((url) => !url.startsWith(`${origin}/`) && !/^(blob|data):/.test(url));
     },
   };
+}
+
+// One browser and one work folder for a test file. Once its tests are
+// done, it fails unless every request stayed on 127.0.0.1 and no script
+// error reached the page.
+export function browserSuite(name) {
+  const suite = { browser: null, page: null, dir: null };
+  before(async () => {
+    suite.dir = workDir(name);
+    suite.browser = await openPage();
+    suite.page = suite.browser.page;
+  });
+  after(async () => {
+    try {
+      if (suite.browser) {
+        assert.deepEqual(suite.browser.foreignRequests(), [], 'requests left 127.0.0.1');
+        assert.deepEqual(suite.browser.problems, [], 'script errors reached the page');
+      }
+    } finally {
+      await suite.browser?.close();
+    }
+  });
+  return suite;
 }
 
 // What the command-line tool makes of a file: its messages, its status and

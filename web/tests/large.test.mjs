@@ -5,26 +5,20 @@
 import assert from 'node:assert/strict';
 import { closeSync, openSync, ftruncateSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { native, openPage, rows, sha256, waitForRows, workDir } from './harness.mjs';
+import { after, test } from 'node:test';
+import { native, browserSuite, rows, sha256, waitForRows } from './harness.mjs';
 import { acrossBlocks, random } from './inputs.mjs';
 
-let browser;
-let dir;
-before(async () => {
-  dir = workDir('large');
-  browser = await openPage();
-});
-after(async () => {
-  await browser?.close();
-  rmSync(dir, { recursive: true, force: true });
+const suite = browserSuite('large');
+after(() => {
+  rmSync(suite.dir, { recursive: true, force: true });
 });
 
 test('a 96 MiB file converts while the page answers clicks and the bar moves', async () => {
-  const path = join(dir, 'large.qel');
+  const path = join(suite.dir, 'large.qel');
   // Large enough that the conversion outlasts the test's click.
   writeFileSync(path, acrossBlocks(random(50), 96));
-  const page = browser.page;
+  const page = suite.page;
   // A click handler of the test's own, and a record of the file's bar.
   await page.evaluate(() => {
     window.clicks = [];
@@ -48,23 +42,23 @@ test('a 96 MiB file converts while the page answers clicks and the bar moves', a
   const bars = await page.evaluate(() => window.bars);
   assert.ok(bars.some((v) => v > 0 && v < 1), `the bar never stood between empty and full: ${bars.slice(0, 20)}`);
   const [row] = await rows(page);
-  const tool = native(path, dir);
+  const tool = native(path, suite.dir);
   assert.equal(row.messages, tool.messages);
   assert.equal(row.sha256, sha256(tool.bytes), 'the bytes differ from the tool\'s');
 });
 
 test('a file too large for the browser says so, and the others convert', async () => {
-  const before = (await rows(browser.page)).length;
-  const huge = join(dir, 'huge.qel');
+  const before = (await rows(suite.page)).length;
+  const huge = join(suite.dir, 'huge.qel');
   // Sparse: it takes no room on the disk, but the page must refuse it.
   const fd = openSync(huge, 'w');
   ftruncateSync(fd, 5 * 2 ** 30);
   closeSync(fd);
-  const small = join(dir, 'small.qel');
+  const small = join(suite.dir, 'small.qel');
   writeFileSync(small, 'ABhdABrk');
-  await browser.page.setInputFiles('#file-input', [huge, small]);
-  await waitForRows(browser.page, before + 2);
-  const [big, little] = (await rows(browser.page)).slice(before);
+  await suite.page.setInputFiles('#file-input', [huge, small]);
+  await waitForRows(suite.page, before + 2);
+  const [big, little] = (await rows(suite.page)).slice(before);
   assert.equal(big.ok, 'false');
   assert.deepEqual(big.noteKinds, ['error']);
   assert.match(big.noteTexts[0], /too large for this browser's memory/);
@@ -75,25 +69,20 @@ test('a file too large for the browser says so, and the others convert', async (
 });
 
 test('a file that cannot be read gets the tool\'s read error', async () => {
-  const before = (await rows(browser.page)).length;
-  const gone = join(dir, 'gone.qel');
+  const before = (await rows(suite.page)).length;
+  const gone = join(suite.dir, 'gone.qel');
   writeFileSync(gone, Buffer.alloc(1 << 20, 0x41));
-  const after = join(dir, 'after.qel');
+  const after = join(suite.dir, 'after.qel');
   writeFileSync(after, 'ABhdABrk');
   // A large file first keeps the worker busy while the chosen file is
   // taken away, as when a file on a removed stick is chosen.
-  const busy = join(dir, 'busy.qel');
+  const busy = join(suite.dir, 'busy.qel');
   writeFileSync(busy, acrossBlocks(random(3), 40));
-  await browser.page.setInputFiles('#file-input', [busy, gone, after]);
+  await suite.page.setInputFiles('#file-input', [busy, gone, after]);
   rmSync(gone);
-  await waitForRows(browser.page, before + 3);
-  const [, unread, next] = (await rows(browser.page)).slice(before);
+  await waitForRows(suite.page, before + 3);
+  const [, unread, next] = (await rows(suite.page)).slice(before);
   assert.equal(unread.ok, 'false');
   assert.equal(unread.messages, '\ngone.qel Read error!!');
   assert.equal(next.ok, 'true');
-});
-
-test('nothing leaves 127.0.0.1 and no script error reaches the page', () => {
-  assert.deepEqual(browser.foreignRequests(), []);
-  assert.deepEqual(browser.problems, []);
 });

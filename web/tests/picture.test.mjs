@@ -4,29 +4,21 @@
 import assert from 'node:assert/strict';
 import { copyFileSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { convertFiles, example, native, openPage, rows, workDir } from './harness.mjs';
+import { test } from 'node:test';
+import { convertFiles, example, native, browserSuite, rows } from './harness.mjs';
 import { random, writeInputs } from './inputs.mjs';
 
-let browser;
-let dir;
-before(async () => {
-  dir = workDir('picture');
-  browser = await openPage();
-});
-after(async () => {
-  await browser?.close();
-});
+const suite = browserSuite('picture');
 
 test('the example draws its fourteen notes and plays them', async () => {
-  const twinkle = join(dir, 'twinkle.qel');
+  const twinkle = join(suite.dir, 'twinkle.qel');
   copyFileSync(example, twinkle);
-  await convertFiles(browser.page, [twinkle]);
-  const [row] = await rows(browser.page);
+  await convertFiles(suite.page, [twinkle]);
+  const [row] = await rows(suite.page);
   assert.equal(row.notes, '14');
   // One file gives no zip of one file.
-  assert.equal(await browser.page.isVisible('#download-all'), false);
-  const page = browser.page;
+  assert.equal(await suite.page.isVisible('#download-all'), false);
+  const page = suite.page;
   const item = page.locator('#results > li[data-file="twinkle.qel"]');
   await item.getByRole('button', { name: 'Play twinkle.mid' }).click();
   await page.waitForFunction(() => document.querySelector('[data-file="twinkle.qel"]').dataset.playing === 'true');
@@ -41,7 +33,7 @@ test('the example draws its fourteen notes and plays them', async () => {
     return state;
   });
   assert.equal(audio, 'running');
-  await page.screenshot({ path: join(process.env.QEL2MID_WORK || dir, 'page.png'), fullPage: true });
+  await page.screenshot({ path: join(process.env.QEL2MID_WORK || suite.dir, 'page.png'), fullPage: true });
   await item.getByRole('button', { name: 'Stop twinkle.mid' }).click();
   await page.waitForFunction(() => document.querySelector('[data-file="twinkle.qel"]').dataset.playing === 'false');
 });
@@ -56,21 +48,21 @@ test('results that are no MIDI file say so in words and still download', async (
     ['cut-short.qel', whole.subarray(0, 100)],
     ['header-only.qel', Buffer.from('ABhd')],
   ];
-  const paths = writeInputs(dir, list);
-  await convertFiles(browser.page, paths);
-  const seen = (await rows(browser.page)).slice(1);
+  const paths = writeInputs(suite.dir, list);
+  await convertFiles(suite.page, paths);
+  const seen = (await rows(suite.page)).slice(1);
   for (const [k, row] of seen.entries()) {
     assert.equal(row.ok, 'true');
     assert.deepEqual(row.noteKinds, ['not-midi'], `${row.file}: ${row.noteTexts}`);
     assert.match(row.noteTexts[0], /not a playable MIDI file/);
-    const tool = native(paths[k], dir);
+    const tool = native(paths[k], suite.dir);
     assert.equal(row.messages, tool.messages);
     assert.ok(Buffer.from(row.bytes).equals(tool.bytes), row.file);
   }
 });
 
 test('every control has a name that a screen reader can say', async () => {
-  const unnamed = await browser.page.evaluate(() =>
+  const unnamed = await suite.page.evaluate(() =>
     Array.from(document.querySelectorAll('button, input, a[href], progress'))
       .filter((e) => {
         const label = e.labels && e.labels.length > 0 ? e.labels[0].textContent : '';
@@ -79,9 +71,4 @@ test('every control has a name that a screen reader can say', async () => {
       .map((e) => e.outerHTML.slice(0, 80)),
   );
   assert.deepEqual(unnamed, []);
-});
-
-test('nothing leaves 127.0.0.1 and no script error reaches the page', () => {
-  assert.deepEqual(browser.foreignRequests(), []);
-  assert.deepEqual(browser.problems, []);
 });
