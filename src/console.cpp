@@ -31,7 +31,15 @@ bool Written_to_console(const std::string &message)
     if (out == INVALID_HANDLE_VALUE || GetConsoleMode(out, &mode) == 0) {
         return false;
     }
-    const std::wstring wide = Wide_of(message.c_str());
+    // Line ends as the C library's text mode writes them for the other
+    // messages.
+    std::wstring wide;
+    for (const wchar_t c : Wide_of(message.c_str())) {
+        if (c == L'\n') {
+            wide += L'\r';
+        }
+        wide += c;
+    }
     DWORD written = 0;
     return WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()),
                          &written, nullptr) != 0;
