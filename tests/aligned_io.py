@@ -19,6 +19,7 @@ PAGE = 4096
 BLOCK = 256 * 1024
 CALL = re.compile(r"^(read|write)\((0x[0-9a-f]+|\d+), (0x[0-9a-f]+), "
                   r"(0x[0-9a-f]+|\d+)\) += (0x[0-9a-f]+|\d+)")
+OPEN = re.compile(r'^open(?:at)?\((?:AT_FDCWD, )?"([^"]*)", .*\) += (\d+)')
 
 
 def make_source(path):
@@ -37,23 +38,39 @@ def make_source(path):
 
 
 def check(tool, argv, work, stdin=None):
+    """The calls on the two files named in argv, and only those: a
+    sanitized build reads files of its own, and takes their descriptors
+    again once it has closed them."""
     trace = os.path.join(work, "trace")
-    subprocess.run(["strace", "-o", trace, "-e", "trace=read,write",
+    # LeakSanitizer cannot run under strace; the sanitized tests look for
+    # leaks themselves.
+    env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+    subprocess.run(["strace", "-o", trace, "-e",
+                    "trace=open,openat,read,write",
                     "-e", "raw=read,write", tool] + argv, cwd=work,
-                   stdin=stdin, stdout=subprocess.DEVNULL, check=True)
+                   stdin=stdin, stdout=subprocess.DEVNULL, check=True,
+                   env=env)
     offsets = {}
-    fds = {}
+    calls = 0
     failures = []
     with open(trace) as lines:
         for line in lines:
+            opened = OPEN.match(line)
+            if opened:
+                name, fd = opened.groups()
+                if name in argv:
+                    offsets[int(fd)] = 0
+                else:
+                    offsets.pop(int(fd), None)
+                continue
             m = CALL.match(line)
             if not m:
                 continue
             call, fd, address, _, done = m.groups()
             fd, address, done = int(fd, 0), int(address, 16), int(done, 0)
-            if fd < 3 and not (fd == 0 and call == "read"):
-                continue  # the messages
-            at = offsets.get(fd, 0)
+            if fd not in offsets:
+                continue
+            at = offsets[fd]
             # The header step's four bytes come first; the copy starts
             # after them.
             if at >= 4 and address % PAGE != at % PAGE:
@@ -61,8 +78,7 @@ def check(tool, argv, work, stdin=None):
                                 f"{address:#x} is {address % PAGE} into "
                                 f"its page, the offset {at % PAGE}")
             offsets[fd] = at + max(done, 0)
-            fds[fd] = fds.get(fd, 0) + 1
-    calls = sum(fds.values())
+            calls += 1
     if calls < 6:
         failures.append(f"only {calls} reads and writes were seen")
     return failures
