@@ -39,7 +39,7 @@ std::size_t Find_portable(const char *data, std::size_t from, std::size_t len,
     return len;
 }
 
-std::size_t First_bit(unsigned bits)
+[[maybe_unused]] std::size_t First_bit(unsigned bits)
 {
     return static_cast<std::size_t>(__builtin_ctz(bits));
 }
