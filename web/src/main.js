@@ -222,6 +222,7 @@ function addPlayer(job, picture, geometry, cursor) {
     const move = () => {
       const t = Math.min(player.position(), geometry.seconds);
       cursor.style.transform = `translateX(${geometry.left + (t / geometry.seconds) * geometry.width}px)`;
+      job.row.dataset.voices = String(player.scheduled());
       frame = requestAnimationFrame(move);
     };
     move();

@@ -73,6 +73,8 @@ export function playNotes(notes, onEnd) {
     stop,
     // Seconds into the song, for the cursor.
     position: () => Math.max(0, audio.currentTime - start),
+    // How many notes have been handed to the audio system so far.
+    scheduled: () => next,
     started: begin.then(() => {
       start = audio.currentTime + 0.05;
       schedule();
