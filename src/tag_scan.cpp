@@ -45,24 +45,37 @@ std::size_t Find_portable(const char *data, std::size_t from, std::size_t len,
 }
 
 #if defined(__SSE2__)
+unsigned Pairs_sse2(const char *at, __m128i want_first, __m128i want_second)
+{
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    const __m128i next =
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 1));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+        _mm_cmpeq_epi8(here, want_first), _mm_cmpeq_epi8(next, want_second))));
+}
+
 std::size_t Find_sse2(const char *data, std::size_t from, std::size_t len,
                       char first, char second)
 {
     std::size_t i = from;
     const __m128i want_first = _mm_set1_epi8(first);
     const __m128i want_second = _mm_set1_epi8(second);
-    // Each step reads sixteen bytes and the sixteen after them shifted by
-    // one, so it needs seventeen.
+    // Each step reads the bytes it looks at and the same shifted by one,
+    // so it needs one byte more than it covers. Two steps share a branch,
+    // since almost every step finds nothing.
+    while (i + 33 <= len) {
+        const unsigned low = Pairs_sse2(data + i, want_first, want_second);
+        const unsigned high =
+            Pairs_sse2(data + i + 16, want_first, want_second);
+        if ((low | high) != 0) {
+            return i + (low != 0 ? First_bit(low) : 16 + First_bit(high));
+        }
+        i += 32;
+    }
     while (i + 17 <= len) {
-        const __m128i here =
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-        const __m128i next =
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 1));
-        const int pairs =
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, want_first),
-                                            _mm_cmpeq_epi8(next, want_second)));
+        const unsigned pairs = Pairs_sse2(data + i, want_first, want_second);
         if (pairs != 0) {
-            return i + First_bit(static_cast<unsigned>(pairs));
+            return i + First_bit(pairs);
         }
         i += 16;
     }
