@@ -206,8 +206,11 @@ def main():
             # Each ratio's spread holds cat's own; the tool's times alone
             # show its own.
             tool_times = [x * c for x, c in zip(r, cat_times)]
+            # The fastest runs of each show the cost least disturbed by
+            # the machine; the median ratio is the aim's measure.
             print(f"    {names[tool]}: ratio {describe(r)}"
-                  f" (aim at most {aim:.2f}); time spread"
+                  f" (aim at most {aim:.2f}); fastest runs"
+                  f" {min(tool_times) / min(cat_times):.3f}; time spread"
                   f" {spread(tool_times):.2f}")
     print(f"start-up, {args.starts} conversions of 10 KB against"
           f" {args.starts} cats, {args.start_rounds} rounds (aim for the"
