@@ -16,14 +16,16 @@ after(() => {
 
 test('a 96 MiB file converts while the page answers clicks and the bar moves', async () => {
   const path = join(suite.dir, 'large.qel');
-  // Large enough that the conversion outlasts the test's click.
+  // Large enough that the conversion outlasts several of the test's clicks.
   writeFileSync(path, acrossBlocks(random(50), 96));
   const page = suite.page;
   // A click handler of the test's own, and a record of the file's bar.
   await page.evaluate(() => {
     window.clicks = [];
     window.bars = [];
-    document.querySelector('h1').addEventListener('click', () => window.clicks.push(performance.now()));
+    // Each click notes what the file's row was doing when it was handled.
+    document.querySelector('h1').addEventListener('click', () =>
+      window.clicks.push(document.querySelector('#results > li')?.dataset.state));
     const watch = () => {
       const bar = document.querySelector('#results > li progress');
       if (bar) window.bars.push(bar.value / bar.max);
@@ -32,13 +34,13 @@ test('a 96 MiB file converts while the page answers clicks and the bar moves', a
     requestAnimationFrame(watch);
   });
   await page.setInputFiles('#file-input', [path]);
-  await page.waitForFunction(() => document.querySelector('#results > li[data-state="converting"]'));
-  await page.click('h1');
-  const clickedWhile = await page.evaluate(() =>
-    [window.clicks.length, document.querySelector('#results > li').dataset.state]);
-  assert.equal(clickedWhile[0], 1, 'the click was not handled');
-  await waitForRows(page, 1);
-  assert.equal(clickedWhile[1], 'converting', 'the conversion ended before the click');
+  // Clicks one after another until the file is done: a page that froze
+  // while converting would handle none of them until the end.
+  while ((await page.getAttribute('#results > li', 'data-state')) !== 'done') {
+    await page.click('h1');
+  }
+  const states = await page.evaluate(() => window.clicks);
+  assert.ok(states.includes('converting'), `no click was handled during the conversion: ${states}`);
   const bars = await page.evaluate(() => window.bars);
   assert.ok(bars.some((v) => v > 0 && v < 1), `the bar never stood between empty and full: ${bars.slice(0, 20)}`);
   const [row] = await rows(page);
