@@ -46,4 +46,3 @@ endforeach()
 # WebAssembly's vector instructions for the scan, and no exceptions, which
 # the core never throws.
 set(CMAKE_CXX_FLAGS_INIT "-msimd128 -fno-exceptions")
-set(QEL2MID_TESTS OFF CACHE BOOL "Build the tests (needs GoogleTest)")

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "memory_convert.h"
 #include "test_support.h"
 
 namespace {
@@ -70,14 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
     }
 
     // The in-memory entry of the browser's page must agree as well.
-    std::string in_place = source;
-    in_place.resize(Converted_size(source.size()));
-    const Memory_conversion m = Convert_memory(&in_place[0], source.size());
-    in_place.resize(m.size);
-    if ((m.result_cmp != Tag_match) != model.warned) {
+    const Convert_result in_place = Convert_in_memory(source);
+    if (in_place.warned != model.warned) {
         Mismatch("the in-memory warning", source);
     }
-    if (in_place != model.out) {
+    if (in_place.out != model.out) {
         Mismatch("the in-memory bytes", source);
     }
     return 0;

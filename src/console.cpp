@@ -17,6 +17,12 @@ void Open_console()
     std::setvbuf(stdout, nullptr, _IONBF, 0);
 }
 
+// The texts without a name are ASCII, which every console shows as it is.
+void Say(const char *text)
+{
+    std::fputs(text, stdout);
+}
+
 #ifdef _WIN32
 
 namespace {
@@ -47,11 +53,6 @@ bool Written_to_console(const std::string &message)
 
 } // namespace
 
-void Say(const char *text)
-{
-    std::fputs(text, stdout);
-}
-
 void Say_about(const char *format, const char *name)
 {
     const int length = std::snprintf(nullptr, 0, format, name);
@@ -67,11 +68,6 @@ void Say_about(const char *format, const char *name)
 }
 
 #else
-
-void Say(const char *text)
-{
-    std::fputs(text, stdout);
-}
 
 void Say_about(const char *format, const char *name)
 {

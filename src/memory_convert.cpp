@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "chunk_tag.h"
 #include "tag_copy.h"
 
 Memory_conversion Convert_memory(char *data, std::size_t len)

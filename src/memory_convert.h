@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "chunk_tag.h"
+
 // The size of the converted file: the header step always writes four
 // bytes, in place of at most four.
 inline constexpr std::size_t Converted_size(std::size_t len)
 {
-    return len < 4 ? 4 : len;
+    return len < Tag_size ? Tag_size : len;
 }
 
 struct Memory_conversion {

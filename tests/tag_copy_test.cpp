@@ -5,7 +5,6 @@
 #include <string>
 
 #include "bytes_assert.h"
-#include "memory_convert.h"
 #include "tag_copy.h"
 #include "test_support.h"
 
@@ -97,15 +96,6 @@ TEST(Copy_tags, converts_the_cases)
 
 // The in-memory entry that the browser's page calls, held to the same
 // table: a front end without files must convert exactly as the tool does.
-Convert_result Convert_in_memory(const std::string &source)
-{
-    std::string data = source;
-    data.resize(Converted_size(source.size()));
-    const Memory_conversion m = Convert_memory(&data[0], source.size());
-    data.resize(m.size);
-    return Convert_result{data, m.result_cmp != Tag_match, Step_ok};
-}
-
 TEST(Convert_memory, converts_the_cases)
 {
     for (const Copy_case &c : copy_cases) {

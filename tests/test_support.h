@@ -9,6 +9,7 @@
 #include <string>
 
 #include "chunk_tag.h"
+#include "memory_convert.h"
 #include "tag_copy.h"
 
 // The conversion as a reader that takes one byte at a time would do it,
@@ -90,6 +91,16 @@ inline Convert_result Convert_streams(std::FILE *in, std::FILE *out,
         r.status = Copy_tags(in, out, &block[0], block_size);
     }
     return r;
+}
+
+// What the in-memory entry, the browser's, makes of the same bytes.
+inline Convert_result Convert_in_memory(const std::string &source)
+{
+    std::string data = source;
+    data.resize(Converted_size(source.size()));
+    const Memory_conversion m = Convert_memory(&data[0], source.size());
+    data.resize(m.size);
+    return Convert_result{data, m.result_cmp != Tag_match, Step_ok};
 }
 
 std::string Hex_dump(const std::string &bytes);

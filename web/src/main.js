@@ -125,7 +125,6 @@ function finish(job, data) {
   job.progress.value = job.progress.max;
   if (data.ok) {
     job.blob = data.blob;
-    job.timings = data.timings;
     const name = midiName(job.file.name);
     job.outName = name;
     job.sizes.textContent = `${formatBytes(data.inSize)} in, ${formatBytes(data.outSize)} out`;

@@ -106,10 +106,7 @@ function readNotes(bytes) {
 async function convert(id, file) {
   const core = await corePromise;
   const base = { id, type: 'done', inSize: file.size };
-  if (file.size > MAX_SOURCE_BYTES) {
-    return { ...base, ok: false, tooLarge: tooLarge(file), messages: '' };
-  }
-  const address = core.reserve(file.size);
+  const address = file.size > MAX_SOURCE_BYTES ? null : core.reserve(file.size);
   if (address === null) {
     return { ...base, ok: false, tooLarge: tooLarge(file), messages: '' };
   }

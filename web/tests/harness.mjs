@@ -2,8 +2,8 @@
 // built page, Chromium driven by playwright-core, the native tool's own
 // results to hold the page against, and a watch on every request.
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
-import { createReadStream, existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { createReadStream, existsSync, mkdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { createHash } from 'node:crypto';
 import { createServer } from 'node:http';
 import { delimiter, extname, join, normalize, resolve, sep } from 'node:path';
@@ -206,5 +206,3 @@ export function firstDifference(expected, actual) {
   return `lengths ${a.length} and ${b.length}, first difference at ${k}\n` +
     `expected: ${around(a)}\nactual:   ${around(b)}`;
 }
-
-export { execFileSync, writeFileSync, readFileSync, join };
