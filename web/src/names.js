@@ -6,7 +6,7 @@ export function midiName(sourceName) {
 
 // Names inside the zip, each used once: the path within a chosen folder
 // where there is one, and a number before the extension for a repeat.
-export function uniqueNames(paths) {
+export function zipNames(paths) {
   const taken = new Set();
   return paths.map((path) => {
     let name = path;

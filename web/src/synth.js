@@ -16,7 +16,10 @@ export function playNotes(notes, onEnd) {
   const order = Array.from({ length: notes.count }, (_, k) => k).sort(
     (a, b) => notes.time[a] - notes.time[b],
   );
-  const end = notes.count === 0 ? 0 : Math.max(...order.map((k) => notes.time[k] + notes.duration[k]));
+  // A loop, not Math.max(...): spreading a song of 150,000 notes into
+  // arguments overflows the call stack.
+  let end = 0;
+  for (let k = 0; k < notes.count; k += 1) end = Math.max(end, notes.time[k] + notes.duration[k]);
   const output = audio.createGain();
   output.gain.value = 0.25;
   output.connect(audio.destination);

@@ -139,7 +139,7 @@ export function native(source, dir) {
 }
 
 // Gives the page files through its file input and waits until every row
-// is done.
+// is done and its result judged (data-playable), the picture included.
 export async function convertFiles(page, paths, timeout = 120000) {
   const before = await page.locator('#results > li').count();
   await page.setInputFiles('#file-input', paths);
@@ -150,7 +150,8 @@ export async function waitForRows(page, count, timeout = 120000) {
   await page.waitForFunction(
     (n) => {
       const rows = document.querySelectorAll('#results > li');
-      return rows.length >= n && Array.from(rows).every((row) => row.dataset.state === 'done');
+      return rows.length >= n &&
+        Array.from(rows).every((row) => row.dataset.state === 'done' && row.dataset.playable);
     },
     count,
     { timeout },

@@ -27,7 +27,7 @@ test('the example draws its fourteen notes and plays them', async () => {
   await page.waitForTimeout(400);
   assert.notEqual(await where(), first, 'the cursor does not move');
   // The player's own audio context runs, and notes reach it.
-  await page.waitForFunction(() => Number(document.querySelector('[data-file="twinkle.qel"]').dataset.voices) > 0);
+  await page.waitForFunction(() => Number(document.querySelector('[data-file="twinkle.qel"] [data-voices]')?.dataset.voices) > 0);
   await page.screenshot({ path: join(process.env.QEL2MID_WORK || suite.dir, 'page.png'), fullPage: true });
   await item.getByRole('button', { name: 'Stop twinkle.mid' }).click();
   await page.waitForFunction(() => document.querySelector('[data-file="twinkle.qel"]').dataset.playing === 'false');

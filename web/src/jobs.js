@@ -1,0 +1,141 @@
+// The page's model: every file given so far, in order, and what became of
+// it. It owns the queue and hands one file at a time to the converter; it
+// knows nothing of the page's elements, and tells whoever listens what
+// changed, so that the view draws it.
+//
+// A job's life: waiting, then converting (with progress), then done with
+// an outcome ("converted", "warned" when the tool printed its header
+// warning, or "failed"); a converted job later gets its picture, which
+// says whether the result is a playable MIDI file and holds its notes.
+
+import { midiName } from './names.js';
+
+export const OUTCOMES = ['converted', 'warned', 'failed'];
+
+// The result of a conversion, as the converter reports it, into an
+// outcome that the view can say in words.
+function outcomeOf(result) {
+  if (!result.ok) return 'failed';
+  return result.warned ? 'warned' : 'converted';
+}
+
+export function createJobs(converter) {
+  const jobs = [];
+  const queue = [];
+  const listeners = new Set();
+  let running = null;
+  let nextId = 1;
+
+  function tell(change, job) {
+    for (const listener of listeners) listener(change, job);
+  }
+
+  function pump() {
+    if (running || queue.length === 0) return;
+    const job = queue.shift();
+    running = job;
+    job.state = 'converting';
+    job.progress = { done: 0, total: Math.max(1, job.file.size) };
+    tell('converting', job);
+    converter
+      .convert(job.file, (done, total) => {
+        job.progress = { done, total };
+        tell('progress', job);
+      })
+      .then((result) => finish(job, result));
+  }
+
+  function finish(job, result) {
+    running = null;
+    if (!jobs.includes(job)) {
+      // Cleared while it converted: nothing is shown for it any more.
+      pump();
+      return;
+    }
+    job.state = 'done';
+    job.outcome = outcomeOf(result);
+    job.messages = result.messages || '';
+    job.problem = result.problem || null;
+    job.inSize = result.inSize ?? job.file.size;
+    if (result.ok) {
+      job.blob = result.blob;
+      job.outSize = result.outSize;
+      job.timings = result.timings || null;
+    }
+    job.progress = { done: job.progress.total, total: job.progress.total };
+    tell('done', job);
+    tell('batch', null);
+    if (result.ok) {
+      converter.picture(result.blob).then((picture) => {
+        job.picture = picture;
+        if (jobs.includes(job)) tell('picture', job);
+      });
+    } else {
+      job.picture = { playable: false, reason: null };
+      tell('picture', job);
+    }
+    pump();
+  }
+
+  return {
+    // listener(change, job): change is 'added', 'converting', 'progress',
+    // 'done', 'picture', 'removed' or 'batch' (job null).
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+
+    // items: [{ file, path }], path being the name within a chosen folder.
+    add(items) {
+      for (const { file, path } of items) {
+        const job = {
+          id: nextId,
+          file,
+          path,
+          // The download's name: the source's, with .mid for .qel.
+          outName: midiName(file.name),
+          // Its name in "Download all": the path within a chosen folder.
+          zipPath: midiName(path),
+          state: 'waiting',
+          progress: { done: 0, total: Math.max(1, file.size) },
+          outcome: null,
+          messages: '',
+          problem: null,
+          blob: null,
+          picture: null,
+        };
+        nextId += 1;
+        jobs.push(job);
+        queue.push(job);
+        tell('added', job);
+      }
+      tell('batch', null);
+      pump();
+    },
+
+    // Forgets every finished job; those still waiting or converting stay.
+    clearFinished() {
+      for (const job of jobs.filter((j) => j.state === 'done')) {
+        jobs.splice(jobs.indexOf(job), 1);
+        tell('removed', job);
+      }
+      tell('batch', null);
+    },
+
+    // How many files were given and what became of them, for the batch line.
+    counts() {
+      const counts = { total: jobs.length, finished: 0, converted: 0, warned: 0, failed: 0 };
+      for (const job of jobs) {
+        if (job.state !== 'done') continue;
+        counts.finished += 1;
+        counts[job.outcome] += 1;
+      }
+      return counts;
+    },
+
+    // The jobs whose bytes can be downloaded, in order.
+    results() {
+      return jobs.filter((job) => job.blob);
+    },
+  };
+}

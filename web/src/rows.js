@@ -1,0 +1,194 @@
+// The rows' view: one row for each job of the model, drawn from what the
+// model tells, and the batch line above them. It holds no state of the
+// jobs, only what each row shows: its elements, its download address and
+// its player.
+import { mountPlayer } from './player.js';
+import { drawPianoRoll, trackColour } from './pianoroll.js';
+
+export function formatBytes(n) {
+  if (n < 1024) return `${n} bytes`;
+  if (n < 1 << 20) return `${(n / 1024).toFixed(1)} KiB`;
+  if (n < 1 << 30) return `${(n / (1 << 20)).toFixed(1)} MiB`;
+  return `${(n / (1 << 30)).toFixed(2)} GiB`;
+}
+
+export function element(tag, attributes = {}, text = '') {
+  const e = document.createElement(tag);
+  for (const [key, value] of Object.entries(attributes)) e.setAttribute(key, value);
+  if (text) e.textContent = text;
+  return e;
+}
+
+// A name as the user gave it, isolated from the text around it, so that
+// a name in a right-to-left script, or one holding direction marks, never
+// reorders what follows it.
+function isolated(text, className) {
+  return element('bdi', className ? { class: className } : {}, text);
+}
+
+const OUTCOME_WORDS = {
+  converted: 'converted',
+  warned: 'converted with a warning',
+  failed: 'failed',
+};
+
+export function createRowsView({ list, batchLabel, batchProgress, downloadAll, clearButton }, model) {
+  // What the view keeps for each job's row.
+  const views = new Map();
+  let sounding = null;
+
+  function note(view, text, kind) {
+    const p = element('p', { class: `note ${kind}`, 'data-note': kind }, text);
+    if (kind === 'error') p.setAttribute('role', 'alert');
+    view.notes.append(p);
+  }
+
+  function added(job) {
+    const row = element('li', { class: 'result', 'data-file': job.file.name, 'data-state': 'waiting' });
+    const head = element('div', { class: 'result-head' });
+    const state = element('span', { class: 'state' }, 'waiting');
+    const sizes = element('span', { class: 'sizes' }, `${formatBytes(job.file.size)} in`);
+    head.append(isolated(job.path, 'name'), state, sizes);
+    const progress = element('progress', { max: '1', value: '0', 'aria-label': `Reading ${job.path}` });
+    const messages = element('pre', { class: 'messages', 'data-messages': '', 'aria-label': 'Messages of qel2mid' });
+    const actions = element('div', { class: 'actions' });
+    const notes = element('div', { class: 'notes' });
+    row.append(head, progress, messages, actions, notes);
+    list.append(row);
+    views.set(job.id, { row, state, sizes, progress, messages, actions, notes, href: null, player: null });
+  }
+
+  function showProgress(job) {
+    const view = views.get(job.id);
+    view.progress.max = job.progress.total;
+    view.progress.value = job.progress.done;
+  }
+
+  function converting(job) {
+    const view = views.get(job.id);
+    view.row.dataset.state = 'converting';
+    view.state.textContent = 'converting';
+    showProgress(job);
+  }
+
+  function done(job) {
+    const view = views.get(job.id);
+    const { row } = view;
+    view.messages.textContent = job.messages;
+    showProgress(job);
+    view.state.textContent = OUTCOME_WORDS[job.outcome];
+    row.dataset.outcome = job.outcome;
+    row.dataset.ok = job.blob ? 'true' : 'false';
+    row.dataset.inBytes = String(job.inSize);
+    if (job.blob) {
+      row.dataset.outBytes = String(job.outSize);
+      // Milliseconds of each stage in the worker, for the benchmark.
+      if (job.timings) row.dataset.timings = JSON.stringify(job.timings);
+      view.sizes.textContent = `${formatBytes(job.inSize)} in, ${formatBytes(job.outSize)} out`;
+      view.href = URL.createObjectURL(job.blob);
+      view.actions.append(element('a', { class: 'button', download: job.outName, href: view.href },
+        `Download ${job.outName}`));
+    }
+    if (job.problem) note(view, job.problem.text, 'error');
+    row.dataset.state = 'done';
+  }
+
+  function picture(job) {
+    const view = views.get(job.id);
+    const { row } = view;
+    const pic = job.picture;
+    row.dataset.playable = pic.playable ? 'true' : 'false';
+    if (!job.blob) return;
+    if (!pic.playable) {
+      note(view, `The result is not a playable MIDI file: ${pic.reason}. The source was ` +
+        'probably not a Qel file, or it is cut short. The result is still offered for download, ' +
+        'as the qel2mid command writes it too.', 'not-midi');
+      return;
+    }
+    if (pic.trailing > 0) {
+      note(view, `${formatBytes(pic.trailing)} after the last track are not part of the song; ` +
+        'MIDI players ignore them.', 'info');
+    }
+    if (pic.skippedTracks > 0) {
+      note(view, `${pic.skippedTracks === 1 ? 'One track' : `${pic.skippedTracks} tracks`} could not be ` +
+        'read and are left out of the picture.', 'info');
+    }
+    if (!pic.notes) {
+      note(view, 'The result is too large to draw here; open it in a MIDI player.', 'info');
+      return;
+    }
+    if (pic.notes.count === 0) {
+      note(view, 'The result is a MIDI file with no notes to draw or play.', 'info');
+    }
+    const figure = element('figure', { class: 'roll' });
+    const frame = element('div', { class: 'roll-frame' });
+    const canvas = element('canvas', {
+      class: 'piano-roll',
+      role: 'img',
+      'aria-label': `Piano roll of ${job.outName}: ${pic.notes.count} notes in ` +
+        `${pic.tracks.length} tracks over ${pic.seconds.toFixed(1)} seconds`,
+    });
+    const cursor = element('div', { class: 'cursor', hidden: '' });
+    frame.append(canvas, cursor);
+    figure.append(frame);
+    const legend = element('figcaption', { class: 'legend' });
+    const used = new Set(pic.notes.track);
+    pic.tracks.forEach((name, index) => {
+      if (!used.has(index)) return;
+      const key = element('span', { class: 'key' });
+      key.style.background = trackColour(index);
+      const item = element('span', { class: 'legend-item' });
+      item.append(key, isolated(name || `Track ${index + 1}`));
+      legend.append(item);
+    });
+    figure.append(legend);
+    view.notes.after(figure);
+    const geometry = drawPianoRoll(canvas, pic);
+    if (pic.notes.count === 0) return;
+    const slot = element('div', { class: 'player' });
+    figure.after(slot);
+    const song = { name: job.outName, blob: job.blob, notes: pic.notes, tracks: pic.tracks, seconds: pic.seconds };
+    view.player = mountPlayer(slot, song, {
+      position(seconds) {
+        cursor.hidden = seconds === null;
+        if (seconds === null) return;
+        const x = geometry.left + (seconds / geometry.seconds) * geometry.width;
+        cursor.style.transform = `translateX(${x}px)`;
+      },
+      playing(isPlaying) {
+        row.dataset.playing = isPlaying ? 'true' : 'false';
+        if (isPlaying) sounding = view;
+        else if (sounding === view) sounding = null;
+      },
+    });
+  }
+
+  function removed(job) {
+    const view = views.get(job.id);
+    if (!view) return;
+    views.delete(job.id);
+    if (view.player) view.player.dispose();
+    if (view.href) URL.revokeObjectURL(view.href);
+    view.row.remove();
+  }
+
+  function batch() {
+    const c = model.counts();
+    batchProgress.max = Math.max(1, c.total);
+    batchProgress.value = c.finished;
+    batchLabel.textContent = c.total === 0
+      ? 'No files yet'
+      : `${c.finished} of ${c.total} files done: ${c.converted} converted, ` +
+        `${c.warned} converted with a warning, ${c.failed} failed`;
+    downloadAll.hidden = !(c.total > 1 && c.finished === c.total && model.results().length > 0);
+    clearButton.hidden = c.finished === 0;
+  }
+
+  const handlers = { added, converting, progress: showProgress, done, picture, removed, batch };
+  model.subscribe((change, job) => handlers[change](job));
+
+  // Escape stops whatever plays, wherever the focus is.
+  document.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape' && sounding && sounding.player) sounding.player.stop();
+  });
+}
