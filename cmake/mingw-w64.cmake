@@ -16,7 +16,9 @@ set(CMAKE_RC_COMPILER ${mingw_prefix}-windres)
 
 # Every program, the tests too, carries its own libstdc++, libgcc and
 # winpthread, so that it runs on a plain Windows machine with no MinGW DLLs.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# A PE header holds the time of the link unless told not to, which would
+# make every build of the same source differ.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
 set(CMAKE_FIND_ROOT_PATH /usr/${mingw_prefix})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -4,9 +4,9 @@ import { defineConfig } from 'vite';
 
 const wasm = process.env.QEL2MID_WASM;
 const site = process.env.QEL2MID_SITE;
-if (!wasm || !site) {
+if (!wasm || !site || !process.env.VITE_QEL2MID_VERSION) {
   throw new Error(
-    'QEL2MID_WASM and QEL2MID_SITE are unset: build the page with ' +
+    'QEL2MID_WASM, QEL2MID_SITE or VITE_QEL2MID_VERSION is unset: build the page with ' +
       'cmake -S . -B build-web --toolchain cmake/wasi.cmake && ' +
       'cmake --build build-web',
   );
