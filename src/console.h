@@ -1,17 +1,25 @@
-// What the tool prints, and how it reaches standard output.
+// How the tool's messages reach the console. Each system's half is a file
+// of its own, console_posix.cpp or console_windows.cpp, chosen by the
+// build.
 #ifndef QEL2MID_CONSOLE_H
 #define QEL2MID_CONSOLE_H
 
-// Readies standard output before the first message. Every message is
-// written whole as soon as it is said, and the C library is spared its
-// query of whether the output is a terminal.
+#include "outcome.h"
+
+// Where a run's messages go: standard output, unless it is one of the
+// run's files; then standard error, unless that is one too; else nowhere,
+// since every stream left would put the text inside a file of the run.
+enum Message_stream { To_output, To_error, To_nowhere };
+
+// Readies the standard streams once, before anything else: a standard
+// stream that is closed is opened on the null device, so that no file of
+// the run can take its place and receive the messages, and a message that
+// cannot be written (a pipe whose reader has gone) only fails that write
+// instead of ending the process.
 void Open_console();
 
-// Writes one of the tool's texts as it stands.
-void Say(const char *text);
-
-// Writes a text holding one %s, with a file name exactly as typed in its
-// place; the name is never read as a format itself.
-void Say_about(const char *format, const char *name);
+// Writes the messages, whole, to the stream. A failed write changes
+// nothing: the run's status says what happened to the files.
+void Say(const Messages &messages, Message_stream stream);
 
 #endif

@@ -1,9 +1,14 @@
-// Opening and closing the two files of a run, and the names that reach
-// them: everything that differs between the systems' files and names.
+// Opening and closing the two files of a run, the names that reach them,
+// and what the files and the standard streams are: everything that
+// differs between the systems' files and names. Each system's half is a
+// file of its own, files_posix.cpp or files_windows.cpp, chosen by the
+// build.
 #ifndef QEL2MID_FILES_H
 #define QEL2MID_FILES_H
 
 #include <cstdio>
+
+#include "console.h"
 
 // The command line's arguments, as names that the calls below open and
 // that messages print. Linux hands names over as bytes, which are kept as
@@ -16,25 +21,39 @@ struct Arguments {
 };
 Arguments Program_arguments(int argc, char *argv[]);
 
-// What the open source is, as far as the same-file check needs it; taken
-// once, when the source is opened.
+// What a file is, as far as telling two files apart needs it. Only files
+// that hold the run's bytes count: a regular file, a pipe or a FIFO. A
+// device such as /dev/null or a terminal is never taken for a file of the
+// run, so it stays allowed at both ends and as standard output.
 struct File_id {
-    bool regular;
+    bool holds_bytes;
     unsigned long long device;
     unsigned long long inode;
 };
+
+// True when both are one file that holds bytes, by any path or link.
+bool Same_file(const File_id &a, const File_id &b);
 
 // Opens the source for binary reading and tells what it is; null when it
 // cannot be opened or is a directory, which holds nothing to convert.
 std::FILE *Open_source(const char *name, File_id &id);
 
-// True when the destination names the open source's own regular file, by
-// any path or link. Creating the destination would then empty the source
-// before it is read. Special files such as /dev/null are never refused.
-bool Same_file(const File_id &source, const char *dest_name);
+// What the file that a name leads to is, taken before the destination is
+// created, since creating it empties the file. A name that leads nowhere
+// yet gives an id that matches nothing.
+File_id Name_id(const char *name);
+
+// What standard output or standard error is, taken when the run's
+// messages are about to be written.
+File_id Stream_id(Message_stream stream);
 
 // Creates the destination, or empties it if it exists, for binary writing.
 std::FILE *Create_destination(const char *name);
+
+// Sends a stream that was just opened straight to the system: the copy
+// moves large blocks itself, and a stream buffer would only add a second
+// copy of every byte. Null stays null.
+std::FILE *Unbuffered(std::FILE *stream);
 
 // Flushes and closes the destination; false when any write to it, the
 // flush or the close failed, since any of them can lose bytes that every

@@ -9,8 +9,8 @@ inline constexpr char Usage_text[] =
     "\n\t<Qel_Source : xxx.qel  with extention>"
     "\n\t<Mid_Dest   : xxx.mid  with extention>"
     "\n\t\t\t** Dovrane R&D Center **";
-// The texts holding %s are printf formats whose one argument is a file
-// name exactly as typed; a name is never used as a format itself.
+// The texts holding %s get a file name exactly as typed in its place
+// (see outcome.h); a name is never used as a format itself.
 inline constexpr char Not_found_text[] = "\n%s File not found!!";
 inline constexpr char Out_of_memory_text[] = "\nOut of memory!!";
 inline constexpr char Same_file_text[] =

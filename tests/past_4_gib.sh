@@ -28,16 +28,21 @@ done
 # An unfinished tag at the very end stays as it is.
 mark source $((size - 2)) AB
 mark expected $((size - 2)) AB
-# The tool's message follows the converted bytes on the same stream.
-printf '\n Complete!!!' >>expected
 
+# Standard output is the destination here, so the message goes to
+# standard error and the stream holds the conversion alone.
 set +e
-"$tool" source /dev/stdout | cmp - expected
+"$tool" source /dev/stdout 2>message | cmp - expected
 statuses=("${PIPESTATUS[@]}")
 set -e
 rm -f source expected
 if [[ ${statuses[0]} -ne 0 || ${statuses[1]} -ne 0 ]]; then
     echo "FAIL: qel2mid exited ${statuses[0]}, cmp ${statuses[1]}"
+    exit 1
+fi
+if [[ $(cat message) != $'\n Complete!!!' ]]; then
+    echo "FAIL: the message on standard error is not the completion:"
+    od -c message
     exit 1
 fi
 echo "ok: $size bytes converted"

@@ -1,0 +1,104 @@
+#include "run.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+
+#include "chunk_tag.h"
+#include "files.h"
+#include "qel2mid.h"
+#include "tag_copy.h"
+
+namespace {
+
+// Standard output takes the messages unless it is the source or the
+// destination, as it is after "> out.mid", ">> song.qel" or with
+// /dev/stdout as the destination; standard error then, unless it is one of
+// them too. Asked at the end, after the source was opened, so that the
+// answer holds for the run that is reported.
+Message_stream Safe_stream(const File_id &source, const File_id &dest)
+{
+    for (const Message_stream stream : {To_output, To_error}) {
+        const File_id id = Stream_id(stream);
+        if (!Same_file(id, source) && !Same_file(id, dest)) {
+            return stream;
+        }
+    }
+    return To_nowhere;
+}
+
+Run_result Result(const Run_outcome &outcome, const File_id &source,
+                  const File_id &dest)
+{
+    return Run_result{Exit_status_of(outcome.ending), Compose_messages(outcome),
+                      Safe_stream(source, dest)};
+}
+
+Run_ending Ending_of(Step_status status)
+{
+    switch (status) {
+    case Step_ok:
+        return Ended_complete;
+    case Step_read_failed:
+        return Ended_read_failed;
+    case Step_write_failed:
+        return Ended_write_failed;
+    }
+    return Ended_write_failed;
+}
+
+} // namespace
+
+Run_result Wrong_arguments()
+{
+    const Run_outcome outcome{Ended_usage, false, nullptr, nullptr};
+    return Result(outcome, File_id{}, File_id{});
+}
+
+Run_result Run(const char *source_name, const char *dest_name)
+{
+    Run_outcome outcome{Ended_complete, false, source_name, dest_name};
+    File_id source_id{};
+    std::FILE *Input_File = Open_source(source_name, source_id);
+    // Taken by name before the destination is created, since creating it
+    // empties whatever file the name leads to.
+    const File_id dest_id = Name_id(dest_name);
+    if (Input_File == nullptr) {
+        outcome.ending = Ended_not_found;
+        return Result(outcome, source_id, dest_id);
+    }
+    // Creating the destination would empty the source before it is read,
+    // and one pipe named twice would read back its own output forever.
+    if (Same_file(source_id, dest_id)) {
+        std::fclose(Input_File);
+        outcome.ending = Ended_same_file;
+        return Result(outcome, source_id, dest_id);
+    }
+    std::FILE *Out_File = Create_destination(dest_name);
+    if (Out_File == nullptr) {
+        std::fclose(Input_File);
+        outcome.ending = Ended_no_destination;
+        return Result(outcome, source_id, dest_id);
+    }
+
+    char buf[Buf_size];
+    Step_status status = Read_header(Input_File, buf);
+    if (status == Step_ok) {
+        const std::int16_t para = Header_kind;
+        const std::int16_t result_cmp = Str_cmp(buf, para);
+        // A wrong header is only a warning: the user still gets a file.
+        outcome.warned = result_cmp != Tag_match;
+        status = Write_header(Out_File);
+    }
+    if (status == Step_ok) {
+        status = Copy_tags(Input_File, Out_File);
+    }
+    // Both files are closed before anything is reported, so that a failure
+    // of the final flush or close still counts against the run.
+    std::fclose(Input_File);
+    if (!Close_destination(Out_File) && status == Step_ok) {
+        status = Step_write_failed;
+    }
+    outcome.ending = Ending_of(status);
+    return Result(outcome, source_id, dest_id);
+}

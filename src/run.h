@@ -1,0 +1,27 @@
+// The run sequence: one conversion from a source name to a destination
+// name, the one sequence that every command-line front end calls. It
+// prints nothing and ends nothing; the caller prints the result's
+// messages with Say and ends as its status says.
+#ifndef QEL2MID_RUN_H
+#define QEL2MID_RUN_H
+
+#include "console.h"
+#include "outcome.h"
+
+struct Run_result {
+    int status;            // the status that ends the process
+    Messages messages;     // what the run says, composed from its ending
+    Message_stream stream; // where that can go without reaching its files
+};
+
+// Converts the source into the destination: opens the source, refuses a
+// destination that is the source itself, creates the destination, runs
+// the header step and the copy, and closes both files. The messages hold
+// the two names, so they are valid as long as the names are. It can be
+// called again and again in one process, once for each pair of names.
+Run_result Run(const char *source_name, const char *dest_name);
+
+// The result of a command line without exactly two names.
+Run_result Wrong_arguments();
+
+#endif
