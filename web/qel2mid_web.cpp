@@ -1,14 +1,38 @@
 // The browser's entry into the conversion core: a few exported functions
-// around Convert_memory, so that the page converts with the very code the
-// command-line tool runs. It holds no conversion logic of its own.
+// around Convert_memory and Compose_messages, so that the page converts
+// with the very code the command-line tool runs and shows the very
+// messages the tool composes. It holds no conversion logic and no text of
+// its own.
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "chunk_tag.h"
 #include "memory_convert.h"
-#include "qel2mid.h"
+#include "outcome.h"
 
 #define QEL2MID_EXPORT(name) extern "C" __attribute__((export_name(name)))
+
+namespace {
+
+// The last messages composed, held in the module's memory until the next
+// call, for the page to read. The page converts one file at a time.
+std::string held;
+
+// Hands the messages to the page: their address in result[0] and their
+// size in bytes, UTF-8, in result[1].
+void Hold(const Messages &messages, std::uint32_t *result)
+{
+    held.clear();
+    for (std::size_t k = 0; k < messages.count; ++k) {
+        held.append(messages.pieces[k].text, messages.pieces[k].size);
+    }
+    result[0] = static_cast<std::uint32_t>(
+        reinterpret_cast<std::uintptr_t>(held.data()));
+    result[1] = static_cast<std::uint32_t>(held.size());
+}
+
+} // namespace
 
 // Room for a source of len bytes and its conversion, in the module's own
 // memory, where the page writes the source; null when the memory cannot
@@ -23,29 +47,25 @@ QEL2MID_EXPORT("qel2mid_release") void Release(char *data)
     std::free(data);
 }
 
-// Converts the source in place. The page reads the converted size and
-// whether the header check failed from result[0] and result[1].
+// Converts the source in place. The page reads the converted size from
+// result[0], whether the header check failed from result[1], and the
+// run's messages from result[2] and result[3].
 QEL2MID_EXPORT("qel2mid_convert")
 void Convert(char *data, std::uint32_t len, std::uint32_t *result)
 {
     const Memory_conversion m = Convert_memory(data, len);
+    const bool warned = m.result_cmp != Tag_match;
     result[0] = static_cast<std::uint32_t>(m.size);
-    result[1] = m.result_cmp != Tag_match ? 1 : 0;
+    result[1] = warned ? 1 : 0;
+    const Run_outcome outcome{Ended_complete, warned, nullptr, nullptr};
+    Hold(Compose_messages(outcome), result + 2);
 }
 
-// The tool's own texts, so that the page prints exactly what the tool
-// prints: 0 the header warning, 1 completion, 2 a failed read (a printf
-// format for the file's name).
-QEL2MID_EXPORT("qel2mid_text") const char *Text(std::uint32_t which)
+// The messages of a source that could not be read, named as the page
+// names it (a string ended by a zero byte); in result[0] and result[1].
+QEL2MID_EXPORT("qel2mid_read_failed")
+void Read_failed(const char *name, std::uint32_t *result)
 {
-    switch (which) {
-    case 0:
-        return Not_qel_text;
-    case 1:
-        return Complete_text;
-    case 2:
-        return Read_error_text;
-    default:
-        return "";
-    }
+    const Run_outcome outcome{Ended_read_failed, false, name, nullptr};
+    Hold(Compose_messages(outcome), result);
 }

@@ -1,5 +1,6 @@
 // The command-line tool's conversion core, compiled to WebAssembly, behind
-// a small interface: the module imports nothing and needs no glue.
+// a small interface: the module imports nothing and needs no glue. The
+// messages are the ones the core composes for the tool.
 import wasmUrl from 'qel2mid-core.wasm?url';
 
 // The module's addresses are 32-bit, and some room is its own.
@@ -16,24 +17,24 @@ async function instantiate() {
   }
 }
 
-function cString(memory, address) {
-  const bytes = new Uint8Array(memory.buffer, address);
-  const end = bytes.indexOf(0);
-  return new TextDecoder().decode(bytes.subarray(0, end));
-}
-
 export async function loadCore() {
   const { instance } = await instantiate();
   const x = instance.exports;
   x._initialize();
   const memory = x.memory;
-  const texts = {
-    notQel: cString(memory, x.qel2mid_text(0)),
-    complete: cString(memory, x.qel2mid_text(1)),
-    readError: cString(memory, x.qel2mid_text(2)),
-  };
+  // Calls an export that answers in count words of the module's memory.
+  function answer(count, call) {
+    const result = x.qel2mid_reserve(4 * count);
+    if (result === 0) throw new RangeError('no room for the result');
+    try {
+      call(result);
+      return Array.from(new Uint32Array(memory.buffer, result, count));
+    } finally {
+      x.qel2mid_release(result);
+    }
+  }
+  const text = (address, size) => new TextDecoder().decode(new Uint8Array(memory.buffer, address, size));
   return {
-    texts,
     // Room for a source of size bytes inside the module, or null when its
     // memory cannot grow that far.
     reserve(size) {
@@ -48,15 +49,27 @@ export async function loadCore() {
     view(address, size) {
       return new Uint8Array(memory.buffer, address, size);
     },
-    // Converts the source at address in place; returns the converted size
-    // and whether the header check failed, the tool's warning.
+    // Converts the source at address in place; returns the converted size,
+    // whether the header check failed (the tool's warning) and the tool's
+    // messages for the run.
     convert(address, size) {
-      const result = x.qel2mid_reserve(8);
-      if (result === 0) throw new RangeError('no room for the result');
-      x.qel2mid_convert(address, size, result);
-      const [outSize, warned] = new Uint32Array(memory.buffer, result, 2);
-      x.qel2mid_release(result);
-      return { outSize, warned: warned !== 0 };
+      const [outSize, warned, at, length] = answer(4, (result) => x.qel2mid_convert(address, size, result));
+      return { outSize, warned: warned !== 0, messages: text(at, length) };
+    },
+    // The tool's messages for a source that could not be read.
+    readFailed(name) {
+      const bytes = new TextEncoder().encode(name);
+      const address = x.qel2mid_reserve(bytes.length + 1);
+      if (address === 0) throw new RangeError('no room for the name');
+      try {
+        const view = new Uint8Array(memory.buffer, address, bytes.length + 1);
+        view.set(bytes);
+        view[bytes.length] = 0;
+        const [at, length] = answer(2, (result) => x.qel2mid_read_failed(address, result));
+        return text(at, length);
+      } finally {
+        x.qel2mid_release(address);
+      }
     },
   };
 }

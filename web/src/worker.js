@@ -3,7 +3,6 @@
 // with progress and converts it there. Its notes are read elsewhere, after
 // the download is offered.
 import { loadCore, MAX_SOURCE_BYTES } from './core.js';
-import { aboutFile, conversionMessages } from './messages.js';
 
 const corePromise = loadCore();
 
@@ -53,10 +52,10 @@ async function convert(id, file) {
       await readInto(core, file, address, id);
     } catch {
       // As the tool reports a source that fails to read.
-      return { ...base, ok: false, messages: aboutFile(core.texts.readError, file.name) };
+      return { ...base, ok: false, messages: core.readFailed(file.name) };
     }
     const read = performance.now();
-    const { outSize, warned } = core.convert(address, file.size);
+    const { outSize, warned, messages } = core.convert(address, file.size);
     const converted = performance.now();
     const output = core.view(address, outSize);
     const blob = new Blob([output], { type: 'audio/midi' });
@@ -66,7 +65,7 @@ async function convert(id, file) {
       ok: true,
       warned,
       outSize,
-      messages: conversionMessages(core.texts, warned),
+      messages,
       blob,
       timings: { read: read - started, convert: converted - read, output: made - converted },
     };
