@@ -1,5 +1,6 @@
 // The page is built by CMake (cmake --build build-web), which names the
 // WebAssembly module it has just compiled and the folder to build into.
+import { readFileSync } from 'node:fs';
 import { defineConfig } from 'vite';
 
 const wasm = process.env.QEL2MID_WASM;
@@ -12,7 +13,30 @@ if (!wasm || !site || !process.env.VITE_QEL2MID_VERSION) {
   );
 }
 
+// The player's sound bank, with its copyright notice and licence beside
+// it, copied unchanged under fixed names: the page fetches the bank only
+// when a song is first played, never with the page itself.
+const bank = {
+  'sounds/TimGM6mb.sf2': process.env.QEL2MID_SOUND_BANK,
+  'sounds/TimGM6mb-copyright.txt': process.env.QEL2MID_SOUND_BANK_COPYRIGHT,
+  'sounds/GPL-2.txt': process.env.QEL2MID_SOUND_BANK_LICENSE,
+};
+for (const [name, from] of Object.entries(bank)) {
+  if (!from) throw new Error(`No file given for ${name}: build the page with CMake, which finds it`);
+}
+function soundBank() {
+  return {
+    name: 'qel2mid-sound-bank',
+    generateBundle() {
+      for (const [fileName, from] of Object.entries(bank)) {
+        this.emitFile({ type: 'asset', fileName, source: readFileSync(from) });
+      }
+    },
+  };
+}
+
 export default defineConfig({
+  plugins: [soundBank()],
   // Relative addresses, so that the folder works under any path of any
   // static server.
   base: './',

@@ -6,74 +6,135 @@
 //     slot   an empty element, the player's own
 //     song   { name: the .mid file's name, blob: its bytes,
 //              notes: { count, time, duration, pitch, velocity, track }
-//              (flat arrays, seconds), tracks: names, seconds: its length }
+//              (flat arrays, seconds), tracks: names, seconds: its length,
+//              legend: [{ track, label, item }] the legend's entry of each
+//              track with notes, which the player makes the label of that
+//              track's mute checkbox }
 //     hooks  { position(seconds or null): moves the picture's cursor, null
 //              hides it; playing(true or false): the song started or
 //              stopped, by its controls, its end or stop() }
 //   stop()     stops the song if it plays (Escape, another song's Play)
 //   dispose()  stops it and lets go of everything (the row is removed)
 //
-// One song sounds at a time: Play on another row stops the one playing.
-import { playNotes } from './synth.js';
+// The controls: Play and Pause on one button, Stop, a position slider
+// with the time as m:ss / m:ss, and the mute checkboxes. One song sounds
+// at a time: Play on another row stops the one playing (playback.js).
+import { createPlayback } from './playback.js';
 
-let sounding = null;
+export function clock(seconds) {
+  const whole = Math.max(0, Math.floor(seconds + 1e-6));
+  return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`;
+}
+
+function element(tag, attributes = {}, text = '') {
+  const e = document.createElement(tag);
+  for (const [key, value] of Object.entries(attributes)) e.setAttribute(key, value);
+  if (text) e.textContent = text;
+  return e;
+}
 
 export function mountPlayer(slot, song, hooks) {
-  const play = document.createElement('button');
-  play.type = 'button';
-  play.className = 'play';
-  play.textContent = 'Play';
-  play.setAttribute('aria-label', `Play ${song.name}`);
-  const stop = document.createElement('button');
-  stop.type = 'button';
-  stop.className = 'stop';
-  stop.textContent = 'Stop';
-  stop.disabled = true;
-  stop.setAttribute('aria-label', `Stop ${song.name}`);
-  slot.append(play, stop);
+  const play = element('button', { type: 'button', class: 'play', 'aria-label': `Play ${song.name}` }, 'Play');
+  const stop = element('button', { type: 'button', class: 'stop', 'aria-label': `Stop ${song.name}`, disabled: '' },
+    'Stop');
+  const seekLabel = element('label', { class: 'seek' }, 'Position ');
+  const seek = element('input', { type: 'range', min: '0', max: String(song.seconds), step: 'any', value: '0' });
+  seekLabel.append(seek);
+  const time = element('span', { class: 'time', 'data-time': '' });
+  const controls = element('div', { class: 'player-controls' });
+  controls.append(play, stop, seekLabel, time);
+  // Where the General MIDI synthesizer cannot run, this says so.
+  const note = element('p', { class: 'note info', 'data-note': 'simple-synth', hidden: '' });
+  slot.append(controls, note);
 
-  let player = null;
+  let dragging = false;
   let frame = 0;
-  const self = {};
+  let wasPlaying = false;
+  const playback = createPlayback(song, update);
 
-  const ended = () => {
+  function showTime(t) {
+    time.textContent = `${clock(t)} / ${clock(playback.duration)}`;
+    seek.setAttribute('aria-valuetext', `${clock(t)} of ${clock(playback.duration)}`);
+  }
+
+  function draw() {
+    const t = playback.position();
+    if (!dragging) seek.value = String(t);
+    showTime(dragging ? Number(seek.value) : t);
+    const shown = playback.state !== 'stopped' || t > 0;
+    hooks.position(shown ? Math.min(t, song.seconds) : null);
+    slot.dataset.position = t.toFixed(3);
+    slot.dataset.voices = String(playback.voices());
+  }
+
+  function tick() {
+    draw();
+    frame = requestAnimationFrame(tick);
+  }
+
+  function update() {
+    const going = playback.state === 'playing' || playback.state === 'loading';
+    play.textContent = going ? 'Pause' : 'Play';
+    play.setAttribute('aria-label', `${going ? 'Pause' : 'Play'} ${song.name}`);
+    stop.disabled = playback.state === 'stopped';
+    seek.max = String(playback.duration);
+    slot.dataset.state = playback.state;
+    if (playback.engine) slot.dataset.engine = playback.engine;
+    if (playback.error) {
+      note.textContent = playback.error;
+    } else if (playback.fallback) {
+      note.textContent = `The General MIDI synthesizer cannot play here: ${playback.fallback}. ` +
+        'The page\'s simple synthesizer plays instead, one plain tone for every instrument and ' +
+        'no drums; download the MIDI file to hear it with its own instruments.';
+    }
+    note.hidden = !(playback.error || playback.fallback);
+    const playing = playback.state === 'playing';
+    if (playing !== wasPlaying) {
+      wasPlaying = playing;
+      hooks.playing(playing);
+    }
     cancelAnimationFrame(frame);
-    player = null;
-    if (sounding === self) sounding = null;
-    hooks.position(null);
-    const hadFocus = document.activeElement === stop;
-    play.disabled = false;
-    stop.disabled = true;
-    if (hadFocus) play.focus();
-    hooks.playing(false);
-  };
+    if (playing) tick();
+    else draw();
+  }
 
-  play.addEventListener('click', async () => {
-    if (sounding) sounding.stop();
-    sounding = self;
-    player = playNotes(song.notes, ended);
-    const mine = player;
-    play.disabled = true;
-    stop.disabled = false;
-    stop.focus();
-    const state = await mine.started;
-    if (player !== mine) return;
-    hooks.playing(state === 'running');
-    const move = () => {
-      hooks.position(Math.min(mine.position(), song.seconds));
-      slot.dataset.voices = String(mine.scheduled());
-      frame = requestAnimationFrame(move);
-    };
-    move();
+  play.addEventListener('click', () => {
+    if (playback.state === 'playing' || playback.state === 'loading') playback.pause();
+    else playback.play();
   });
-  stop.addEventListener('click', () => self.stop());
+  stop.addEventListener('click', () => {
+    playback.stop();
+    play.focus();
+  });
+  seek.addEventListener('input', () => {
+    dragging = true;
+    showTime(Number(seek.value));
+  });
+  seek.addEventListener('change', () => {
+    dragging = false;
+    playback.seek(Number(seek.value));
+    draw();
+  });
 
-  self.stop = () => {
-    if (player) player.stop();
+  // Each legend entry, the track's colour and name, becomes the label of
+  // the checkbox that mutes the track.
+  const legend = song.legend || [];
+  for (const { track, label, item } of legend) {
+    const heard = element('input', { type: 'checkbox', checked: '', 'data-track': String(track) });
+    heard.title = `Untick to mute ${label}`;
+    heard.addEventListener('change', () => playback.setMuted(track, !heard.checked));
+    const wrapper = element('label', { class: `${item.getAttribute('class') || ''} mute`.trim() });
+    wrapper.append(heard, ...item.childNodes);
+    item.replaceWith(wrapper);
+  }
+
+  update();
+  return {
+    stop: () => playback.stop(),
+    dispose() {
+      playback.stop();
+      cancelAnimationFrame(frame);
+      slot.replaceChildren();
+    },
   };
-  self.dispose = () => {
-    self.stop();
-    slot.replaceChildren();
-  };
-  return self;
 }

@@ -133,13 +133,16 @@ export function createRowsView({ list, batchLabel, batchProgress, downloadAll, c
     figure.append(frame);
     const legend = element('figcaption', { class: 'legend' });
     const used = new Set(pic.notes.track);
+    const entries = [];
     pic.tracks.forEach((name, index) => {
       if (!used.has(index)) return;
       const key = element('span', { class: 'key' });
       key.style.background = trackColour(index);
       const item = element('span', { class: 'legend-item' });
-      item.append(key, isolated(name || `Track ${index + 1}`));
+      const label = name || `Track ${index + 1}`;
+      item.append(key, isolated(label));
       legend.append(item);
+      entries.push({ track: index, label, item });
     });
     figure.append(legend);
     view.notes.after(figure);
@@ -147,7 +150,9 @@ export function createRowsView({ list, batchLabel, batchProgress, downloadAll, c
     if (pic.notes.count === 0) return;
     const slot = element('div', { class: 'player' });
     figure.after(slot);
-    const song = { name: job.outName, blob: job.blob, notes: pic.notes, tracks: pic.tracks, seconds: pic.seconds };
+    const song = {
+      name: job.outName, blob: job.blob, notes: pic.notes, tracks: pic.tracks, seconds: pic.seconds, legend: entries,
+    };
     view.player = mountPlayer(slot, song, {
       position(seconds) {
         cursor.hidden = seconds === null;

@@ -1,6 +1,8 @@
 // Plays a converted file's notes through Web Audio with a small
 // synthesizer of the page's own: a soft triangle wave for each note,
 // scheduled a little ahead of time so that timers' jitter is not heard.
+// It is the fallback where the General MIDI synthesizer cannot run (no
+// AudioWorklet, as in a page served insecurely from another machine).
 const LOOKAHEAD_SECONDS = 0.4;
 const TICK_MS = 100;
 
@@ -11,18 +13,22 @@ function audioContext() {
   return context;
 }
 
-export function playNotes(notes, onEnd) {
-  const audio = audioContext();
-  const order = Array.from({ length: notes.count }, (_, k) => k).sort(
-    (a, b) => notes.time[a] - notes.time[b],
-  );
+// Plays the notes that start at or after from seconds, but those of the
+// muted tracks, into destination (the context's own by default).
+export function playNotes(notes, onEnd, options = {}) {
+  const audio = options.context || audioContext();
+  const from = options.from || 0;
+  const muted = options.muted || new Set();
+  const order = Array.from({ length: notes.count }, (_, k) => k)
+    .filter((k) => notes.time[k] >= from - 0.005 && !muted.has(notes.track[k]))
+    .sort((a, b) => notes.time[a] - notes.time[b]);
   // A loop, not Math.max(...): spreading a song of 150,000 notes into
   // arguments overflows the call stack.
-  let end = 0;
+  let end = from;
   for (let k = 0; k < notes.count; k += 1) end = Math.max(end, notes.time[k] + notes.duration[k]);
   const output = audio.createGain();
   output.gain.value = 0.25;
-  output.connect(audio.destination);
+  output.connect(options.destination || audio.destination);
   let next = 0;
   let start = 0;
   let timer = null;
@@ -30,11 +36,11 @@ export function playNotes(notes, onEnd) {
   const voices = new Set();
 
   function schedule() {
-    const until = audio.currentTime - start + LOOKAHEAD_SECONDS;
+    const until = audio.currentTime - start + from + LOOKAHEAD_SECONDS;
     while (next < order.length && notes.time[order[next]] < until) {
       const k = order[next];
       next += 1;
-      const at = start + notes.time[k];
+      const at = start + notes.time[k] - from;
       const length = Math.max(0.05, Math.min(notes.duration[k], 8));
       const osc = audio.createOscillator();
       const gain = audio.createGain();
@@ -51,7 +57,7 @@ export function playNotes(notes, onEnd) {
       voices.add(osc);
       osc.onended = () => voices.delete(osc);
     }
-    if (audio.currentTime - start > end + 0.3) {
+    if (audio.currentTime - start + from > end + 0.3) {
       stop();
     }
   }
@@ -75,7 +81,7 @@ export function playNotes(notes, onEnd) {
   const player = {
     stop,
     // Seconds into the song, for the cursor.
-    position: () => Math.max(0, audio.currentTime - start),
+    position: () => from + Math.max(0, audio.currentTime - start),
     // How many notes have been handed to the audio system so far.
     scheduled: () => next,
     started: begin.then(() => {

@@ -17,6 +17,7 @@ const TYPES = {
   '.wasm': 'application/wasm',
   '.png': 'image/png',
   '.svg': 'image/svg+xml',
+  '.txt': 'text/plain; charset=utf-8',
 };
 
 export function findChromium() {
@@ -43,8 +44,11 @@ export function workDir(name) {
   return dir;
 }
 
-function serve(root) {
+// Every path the server is asked for is kept in served: Playwright does
+// not see what an audio worklet fetches, the server does.
+function serve(root, served) {
   const server = createServer((request, response) => {
+    served.push(request.url);
     const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
     const file = normalize(join(root, path.endsWith('/') ? `${path}index.html` : path));
     if (!file.startsWith(root + sep) || !existsSync(file) || !statSync(file).isFile()) {
@@ -59,8 +63,10 @@ function serve(root) {
 
 // Starts the server and the browser and opens the page. Every request the
 // page makes is kept, so that a test can show none left 127.0.0.1.
-export async function openPage() {
-  const server = await serve(site);
+// initScript runs in the page before any of the page's own scripts.
+export async function openPage({ initScript } = {}) {
+  const served = [];
+  const server = await serve(site, served);
   const origin = `http://127.0.0.1:${server.address().port}`;
   const browser = await chromium.launch({
     executablePath: findChromium(),
@@ -75,6 +81,7 @@ export async function openPage() {
     ],
   });
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1100, height: 900 } });
+  if (initScript) await context.addInitScript(initScript);
   const page = await context.newPage();
   const requests = [];
   const problems = [];
@@ -88,6 +95,7 @@ export async function openPage() {
     page,
     origin,
     requests,
+    served,
     problems,
     async close() {
       await browser.close();
@@ -104,11 +112,11 @@ export async function openPage() {
 // One browser and one work folder for a test file. Once its tests are
 // done, it fails unless every request stayed on 127.0.0.1 and no script
 // error reached the page.
-export function browserSuite(name) {
+export function browserSuite(name, options = {}) {
   const suite = { browser: null, page: null, dir: null };
   before(async () => {
     suite.dir = workDir(name);
-    suite.browser = await openPage();
+    suite.browser = await openPage(options);
     suite.page = suite.browser.page;
   });
   after(async () => {

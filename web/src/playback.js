@@ -1,0 +1,268 @@
+// What plays behind each result row's controls: play, pause, stop, seek
+// and mute a converted song, with the General MIDI synthesizer where the browser can
+// run it and the page's simple synthesizer where it cannot. One audio
+// context serves the whole page, and only one song plays at a time.
+import { playNotes } from './synth.js';
+
+// Stop and pause fade out over this long before the context is suspended,
+// so that no reverb tail is cut off with a click or left ringing.
+const FADE_SECONDS = 0.02;
+const SUSPEND_AFTER_MS = 60;
+// A song that ends by itself rings out for this long before the context
+// is suspended.
+const TAIL_MS = 2000;
+
+let context = null;
+let output = null;
+let engine = null;
+let current = null;
+
+// Why the General MIDI synthesizer cannot run in this page, or null.
+function unsupported(audio) {
+  if (!window.isSecureContext) {
+    return 'this page is not in a secure context (it is served over plain http from another ' +
+      'machine), where the browser offers no audio worklet';
+  }
+  if (!audio.audioWorklet || typeof AudioWorkletNode !== 'function') {
+    return 'this browser offers no audio worklet';
+  }
+  return null;
+}
+
+// The context must be made, or resumed, while the click is being handled,
+// before anything is awaited: browsers let audio start only then.
+function audioContext() {
+  if (context === null) {
+    context = new AudioContext();
+    output = context.createGain();
+    output.connect(context.destination);
+  }
+  const now = context.currentTime;
+  output.gain.cancelScheduledValues(now);
+  output.gain.setValueAtTime(1, now);
+  if (context.state !== 'running') context.resume().catch(() => {});
+  return context;
+}
+
+// The synthesizer, set up once for the page; a failure is kept only for
+// the play that met it, so that the next one tries again.
+function synthesizer(audio) {
+  if (engine === null) {
+    const reason = unsupported(audio);
+    engine = reason
+      ? Promise.resolve({ reason })
+      : import('./synth-engine.js')
+          .then((module) => module.startEngine(audio, output))
+          .then((api) => {
+            api.onEnded(() => current?.ended());
+            api.onSeeked(() => current?.seeked());
+            return { api };
+          })
+          .catch((error) => {
+            engine = null;
+            return { reason: `the synthesizer could not start (${error && error.message ? error.message : error})` };
+          });
+  }
+  return engine;
+}
+
+// Fades the page's sound out; then stops the voices of the player that
+// asked (own) and, unless a song has started again in between, silences
+// the synthesizer (idle) and suspends the context, so that nothing keeps
+// using the processor.
+let fadeGeneration = 0;
+function fadeOut(own, idle) {
+  const now = context.currentTime;
+  output.gain.cancelScheduledValues(now);
+  output.gain.setValueAtTime(output.gain.value, now);
+  output.gain.linearRampToValueAtTime(0, now + FADE_SECONDS);
+  suspendLater(own, idle, SUSPEND_AFTER_MS);
+}
+
+function suspendLater(own, idle, delay) {
+  fadeGeneration += 1;
+  const mine = fadeGeneration;
+  setTimeout(() => {
+    own();
+    if (mine !== fadeGeneration || current?.state === 'playing' || current?.state === 'loading') return;
+    idle();
+    context.suspend().catch(() => {});
+  }, delay);
+}
+
+// A song starting cancels the suspension that an earlier fade planned.
+function keepFading() {
+  fadeGeneration += 1;
+}
+
+document.addEventListener('keydown', (event) => {
+  if (event.key === 'Escape' && current && current.state !== 'stopped') current.stop();
+});
+
+// Stops whichever song is playing.
+export function stopPlaying() {
+  if (current) current.stop();
+}
+
+// Playback of one converted song: song gives the notes and length that
+// the piano roll drew (for the simple synthesizer and the time display)
+// and blob, the MIDI file. onChange is called whenever the state, the
+// engine or the fallback reason changes.
+export function createPlayback(song, onChange = () => {}) {
+  const muted = new Set();
+  let handle = null; // the synthesizer's parsed song
+  let simple = null; // the simple synthesizer's running notes
+  let since = 0; // while the synthesizer seeks, the time asked for
+  let seeking = false;
+
+  const player = {
+    state: 'stopped', // or 'loading', 'playing', 'paused'
+    engine: null, // 'synthesizer' or 'simple', once played
+    fallback: null, // why the simple synthesizer plays, if it does
+    at: 0, // where playback starts or was paused, in seconds
+    duration: song.seconds,
+    error: null,
+
+    // Seconds into the song, for the cursor and the time display.
+    position() {
+      if (player.state !== 'playing') return player.at;
+      if (simple) return Math.min(simple.position(), player.duration);
+      if (handle && !seeking) return Math.min(Math.max(0, handle.api.time()), player.duration);
+      return since;
+    },
+
+    voices() {
+      if (handle) return handle.api.voices();
+      return simple ? simple.scheduled() : 0;
+    },
+
+    // Call from the click handler itself: the audio context is made there.
+    play() {
+      if (player.state === 'playing' || player.state === 'loading') return;
+      if (current && current !== player) current.stop();
+      current = player;
+      keepFading();
+      const audio = audioContext();
+      set('loading');
+      start(audio).catch((error) => {
+        player.error = `The song could not be played: ${error && error.message ? error.message : error}`;
+        player.stop();
+      });
+    },
+
+    pause() {
+      if (player.state !== 'playing' && player.state !== 'loading') return;
+      player.at = player.position();
+      set('paused');
+      halt();
+    },
+
+    stop() {
+      if (player.state === 'stopped') return;
+      player.at = 0;
+      set('stopped');
+      halt();
+    },
+
+    // Moves to seconds; playing goes on from there.
+    seek(seconds) {
+      const to = Math.min(Math.max(0, seconds), player.duration);
+      if (player.state !== 'playing') {
+        player.at = to;
+        onChange(player);
+        return;
+      }
+      if (simple) {
+        simple.stop();
+        startSimple(context, to);
+      } else if (handle) {
+        since = to;
+        seeking = true;
+        handle.api.seek(to);
+      }
+      onChange(player);
+    },
+
+    setMuted(track, on) {
+      if (on) muted.add(track);
+      else muted.delete(track);
+      if (player.state !== 'playing') return;
+      if (simple) {
+        const at = player.position();
+        simple.stop();
+        startSimple(context, at);
+      } else if (handle) {
+        handle.api.mute(handle.song, muted).catch(() => {});
+      }
+    },
+
+    // The synthesizer reached the song's end, or answered a seek.
+    ended() {
+      if (player.state !== 'playing' || !handle) return;
+      player.at = 0;
+      set('stopped');
+      suspendLater(() => {}, () => handle?.api.silence(), TAIL_MS);
+    },
+    seeked() {
+      seeking = false;
+    },
+  };
+
+  function set(state) {
+    player.state = state;
+    onChange(player);
+  }
+
+  function halt() {
+    const was = simple;
+    simple = null;
+    // The sequencer stops at once (its notes then fade with the rest).
+    if (handle) handle.api.pause();
+    if (context === null) return;
+    fadeOut(
+      () => was?.stop(),
+      () => handle?.api.silence(),
+    );
+  }
+
+  function startSimple(audio, from) {
+    const notes = playNotes(song.notes, () => {
+      if (simple !== notes) return;
+      simple = null;
+      player.at = 0;
+      if (player.state === 'playing') set('stopped');
+    }, { context: audio, destination: output, from, muted });
+    simple = notes;
+  }
+
+  async function start(audio) {
+    const { api, reason } = await synthesizer(audio);
+    if (current !== player || player.state !== 'loading') return;
+    if (api) {
+      try {
+        if (!handle) handle = { api, song: api.song(await song.blob.arrayBuffer()) };
+        if (current !== player || player.state !== 'loading') return;
+        player.duration = handle.song.duration;
+        await api.prepare(handle.song, muted, player.at);
+        if (current !== player || player.state !== 'loading') return;
+        since = player.at;
+        seeking = true;
+        player.engine = 'synthesizer';
+        player.fallback = null;
+        api.play();
+        set('playing');
+        return;
+      } catch (error) {
+        handle = null;
+        player.fallback = error && error.message ? error.message : String(error);
+      }
+    } else {
+      player.fallback = reason;
+    }
+    player.engine = 'simple';
+    startSimple(audio, player.at);
+    set('playing');
+  }
+
+  return player;
+}
