@@ -2,6 +2,7 @@
 // WebAssembly module it has just compiled and the folder to build into.
 import { readFileSync } from 'node:fs';
 import { defineConfig } from 'vite';
+import { drawIcon, ICONS } from './icons.mjs';
 
 const wasm = process.env.QEL2MID_WASM;
 const site = process.env.QEL2MID_SITE;
@@ -35,8 +36,19 @@ function soundBank() {
   };
 }
 
+// The app's icons, drawn at build time.
+function icons() {
+  return {
+    name: 'qel2mid-icons',
+    apply: 'build',
+    generateBundle() {
+      for (const icon of ICONS) this.emitFile({ type: 'asset', fileName: icon.fileName, source: drawIcon(icon) });
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [soundBank()],
+  plugins: [soundBank(), icons()],
   // Relative addresses, so that the folder works under any path of any
   // static server.
   base: './',
@@ -47,7 +59,7 @@ export default defineConfig({
     outDir: site,
     emptyOutDir: true,
     // A module of about 10 KB would otherwise be inlined as a data: URL,
-    // which WebAssembly.instantiateStreaming cannot take.
+    // which WebAssembly.compileStreaming cannot take.
     assetsInlineLimit: 0,
   },
 });

@@ -1,30 +1,23 @@
 // The command-line tool's conversion core, compiled to WebAssembly, behind
 // a small interface: the module imports nothing and needs no glue. The
 // messages are the ones the core composes for the tool.
-import wasmUrl from 'qel2mid-core.wasm?url';
+// The page compiles the module and hands it over, since a worker started
+// from a blob: address has no address of its own to fetch it from.
 
 // The module's addresses are 32-bit, and some room is its own.
 export const MAX_SOURCE_BYTES = 0xfff00000;
 
-async function instantiate() {
-  try {
-    return await WebAssembly.instantiateStreaming(fetch(wasmUrl), {});
-  } catch (streamingError) {
-    // A server that labels .wasm files wrongly still serves the bytes.
-    const response = await fetch(wasmUrl);
-    if (!response.ok) throw streamingError;
-    return WebAssembly.instantiate(await response.arrayBuffer(), {});
-  }
-}
-
-export async function loadCore() {
-  const { instance } = await instantiate();
+export async function loadCore(module) {
+  const instance = await WebAssembly.instantiate(module, {});
   const x = instance.exports;
   x._initialize();
   const memory = x.memory;
+  // Every address is read unsigned: past 2 GiB, WebAssembly's i32 reaches
+  // JavaScript as a negative number.
+  const reserve = (size) => x.qel2mid_reserve(size) >>> 0;
   // Calls an export that answers in count words of the module's memory.
   function answer(count, call) {
-    const result = x.qel2mid_reserve(4 * count);
+    const result = reserve(4 * count);
     if (result === 0) throw new RangeError('no room for the result');
     try {
       call(result);
@@ -38,7 +31,7 @@ export async function loadCore() {
     // Room for a source of size bytes inside the module, or null when its
     // memory cannot grow that far.
     reserve(size) {
-      const address = x.qel2mid_reserve(size);
+      const address = reserve(size);
       return address === 0 ? null : address;
     },
     release(address) {
@@ -59,7 +52,7 @@ export async function loadCore() {
     // The tool's messages for a source that could not be read.
     readFailed(name) {
       const bytes = new TextEncoder().encode(name);
-      const address = x.qel2mid_reserve(bytes.length + 1);
+      const address = reserve(bytes.length + 1);
       if (address === 0) throw new RangeError('no room for the name');
       try {
         const view = new Uint8Array(memory.buffer, address, bytes.length + 1);

@@ -4,6 +4,7 @@
 import { createConverter } from './converter.js';
 import { chosenFolder, droppedFiles } from './folder.js';
 import { createJobs } from './jobs.js';
+import { keepOffline } from './offline.js';
 import { createRowsView, element } from './rows.js';
 import { packZip } from './zip.js';
 
@@ -81,12 +82,21 @@ $('folder-input').addEventListener('change', (event) => {
   addFiles(chosenFolder(event.target.files));
   event.target.value = '';
 });
+// Files the system hands over: .qel files opened with the installed app.
+if ('launchQueue' in window) {
+  window.launchQueue.setConsumer(async (launch) => {
+    const files = await Promise.all(launch.files.map((handle) => handle.getFile()));
+    if (files.length > 0) addFiles(files.map((file) => ({ file, path: file.name })));
+  });
+}
 downloadAll.addEventListener('click', zipAll);
 clearButton.addEventListener('click', () => {
   model.clearFinished();
   dropZip();
   status.textContent = 'The results were cleared.';
 });
+
+keepOffline({ bar: $('update'), button: $('reload-update') });
 
 // Whatever goes wrong is said in words on the page, never as a script
 // error's text thrown at the user.

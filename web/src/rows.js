@@ -26,6 +26,28 @@ function isolated(text, className) {
   return element('bdi', className ? { class: className } : {}, text);
 }
 
+// Phones share a file with other apps; where the browser says it can
+// share this one, a button offers it.
+function addShare(view, job) {
+  if (typeof navigator.canShare !== 'function') return;
+  const file = new File([job.blob], job.outName, { type: 'audio/midi' });
+  let can = false;
+  try {
+    can = navigator.canShare({ files: [file] });
+  } catch {
+    can = false;
+  }
+  if (!can) return;
+  const share = element('button', { type: 'button', class: 'secondary share', 'aria-label': `Share ${job.outName}` },
+    'Share');
+  share.addEventListener('click', () => {
+    navigator.share({ files: [file], title: job.outName }).catch(() => {
+      // Cancelled by the user, or refused: nothing to say.
+    });
+  });
+  view.actions.append(share);
+}
+
 const OUTCOME_WORDS = {
   converted: 'converted',
   warned: 'converted with a warning',
@@ -88,6 +110,7 @@ export function createRowsView({ list, batchLabel, batchProgress, downloadAll, c
       view.href = URL.createObjectURL(job.blob);
       view.actions.append(element('a', { class: 'button', download: job.outName, href: view.href },
         `Download ${job.outName}`));
+      addShare(view, job);
     }
     if (job.problem) note(view, job.problem.text, 'error');
     row.dataset.state = 'done';

@@ -4,7 +4,8 @@
 // the download is offered.
 import { loadCore, MAX_SOURCE_BYTES } from './core.js';
 
-const corePromise = loadCore();
+// The page hands over the compiled module before the first file.
+let corePromise = null;
 
 function tooLarge(file) {
   const mib = (file.size / (1 << 20)).toFixed(0);
@@ -75,6 +76,10 @@ async function convert(id, file) {
 }
 
 self.onmessage = async (event) => {
+  if (event.data.type === 'core') {
+    corePromise = loadCore(event.data.module);
+    return;
+  }
   const { id, file } = event.data;
   let reply;
   try {

@@ -1,12 +1,12 @@
 // "Download all": the converted files packed into one .zip, off the page's
 // thread, each under its path within the chosen folder.
 import { zipNames } from './names.js';
+import { startWorker } from './workers.js';
 
 // Resolves with the zip's Blob, or rejects with a reason in words.
 export function packZip(jobs) {
   const names = zipNames(jobs.map((job) => job.zipPath));
-  return new Promise((resolve, reject) => {
-    const zipper = new Worker(new URL('./zip-worker.js', import.meta.url), { type: 'module' });
+  return startWorker('zip').then((zipper) => new Promise((resolve, reject) => {
     zipper.onmessage = (event) => {
       zipper.terminate();
       if (event.data.ok) resolve(event.data.blob);
@@ -18,5 +18,7 @@ export function packZip(jobs) {
       reject(new Error('the browser ran out of memory'));
     };
     zipper.postMessage({ entries: jobs.map((job, k) => ({ name: names[k], blob: job.blob })) });
+  }), () => {
+    throw new Error('the page could not load its packer; reload it and try again');
   });
 }

@@ -1,0 +1,30 @@
+// Writes the site's service worker once every other file of the site is
+// in place: node service-worker.mjs <site folder>. It puts the list of
+// the files to fetch at install, and a cache name from the hash of all of
+// them, before src/sw.js, so that any change to any file makes a new
+// version.
+import { createHash } from 'node:crypto';
+import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join, relative, sep } from 'node:path';
+
+const WORKER = 'sw.js';
+// Fetched when first asked for and cached then (a sound bank), not with
+// every version.
+const onFirstUse = (file) => /\.(sf2|sf3|dls)$/i.test(file);
+
+const site = process.argv[2];
+if (!site) {
+  console.error('usage: node service-worker.mjs <site folder>');
+  process.exit(2);
+}
+const files = readdirSync(site, { withFileTypes: true, recursive: true })
+  .filter((entry) => entry.isFile())
+  .map((entry) => relative(site, join(entry.parentPath, entry.name)).split(sep).join('/'))
+  .filter((file) => file !== WORKER && !onFirstUse(file))
+  .sort();
+const hash = createHash('sha256');
+for (const file of files) hash.update(`${file}\0`).update(readFileSync(join(site, file)));
+const cache = `qel2mid-${hash.digest('hex').slice(0, 16)}`;
+const source = readFileSync(new URL('./src/sw.js', import.meta.url), 'utf8');
+writeFileSync(join(site, WORKER),
+  `self.QEL2MID_CACHE = ${JSON.stringify(cache)};\nself.QEL2MID_FILES = ${JSON.stringify(files)};\n${source}`);

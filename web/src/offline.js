@@ -1,0 +1,36 @@
+// The service worker that keeps the page working offline, and the offer
+// to reload when a new version of the page is ready. The page is never
+// reloaded but by the user's own click: it may hold results.
+export function keepOffline({ bar, button }) {
+  if (!('serviceWorker' in navigator) || !/^https?:$/.test(window.location.protocol)) return;
+  const sw = navigator.serviceWorker;
+  let reloading = false;
+
+  function offer(waiting) {
+    bar.hidden = false;
+    button.onclick = () => {
+      reloading = true;
+      button.disabled = true;
+      waiting.postMessage('skip-waiting');
+    };
+  }
+
+  // Only the page whose user asked reloads; other open pages keep their
+  // results and the files they loaded.
+  sw.addEventListener('controllerchange', () => {
+    if (reloading) window.location.reload();
+  });
+
+  sw.register('./sw.js', { scope: './' }).then((registration) => {
+    if (registration.waiting && sw.controller) offer(registration.waiting);
+    registration.addEventListener('updatefound', () => {
+      const installing = registration.installing;
+      installing.addEventListener('statechange', () => {
+        if (installing.state === 'installed' && sw.controller) offer(installing);
+      });
+    });
+    if (sw.controller) sw.controller.postMessage('tidy');
+  }, () => {
+    // Without a service worker the page still works while online.
+  });
+}
