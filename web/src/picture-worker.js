@@ -109,6 +109,9 @@ export function readPicture(blob) {
     skippedTracks: skipped,
     notes,
     tracks: midi.tracks.map((t) => t.name || ''),
+    // The reader splits a file's track by channel and program: the channel
+    // of each of its tracks, so that the player can mute one.
+    channels: midi.tracks.map((t) => t.channel),
     seconds: end,
     summary: count > SUMMARY_FROM_NOTES ? summarize(notes, end, low, high) : null,
   };

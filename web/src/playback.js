@@ -4,10 +4,14 @@
 // context serves the whole page, and only one song plays at a time.
 import { playNotes } from './synth.js';
 
-// Stop and pause fade out over this long before the context is suspended,
-// so that no reverb tail is cut off with a click or left ringing.
+// Stop and pause fade out over this long, so that the sound ends without
+// a click and no reverb tail is left ringing.
 const FADE_SECONDS = 0.02;
-const SUSPEND_AFTER_MS = 60;
+// Then the synthesizer runs silent this long before the context is
+// suspended: its reverb keeps the last sound in buffers of its own, which
+// a suspended context would keep too and play at the start of the next
+// song (measured: −73 dBFS half a second into it).
+const SUSPEND_AFTER_MS = 1500;
 // A song that ends by itself rings out for this long before the context
 // is suspended.
 const TAIL_MS = 2000;
@@ -102,6 +106,20 @@ document.addEventListener('keydown', (event) => {
 // Stops whichever song is playing.
 export function stopPlaying() {
   if (current) current.stop();
+}
+
+// Each of the picture's tracks by its first note and its channel, for the
+// synthesizer to find it in the file.
+function parts(song) {
+  const first = new Map();
+  const { notes } = song;
+  for (let k = 0; k < notes.count; k += 1) {
+    const seen = first.get(notes.track[k]);
+    if (seen === undefined || notes.time[k] < notes.time[seen]) first.set(notes.track[k], k);
+  }
+  return [...first].map(([track, k]) => ({
+    track, channel: song.channels ? song.channels[track] : 0, time: notes.time[k], pitch: notes.pitch[k],
+  }));
 }
 
 // Playback of one converted song: song gives the notes and length that
@@ -240,7 +258,7 @@ export function createPlayback(song, onChange = () => {}) {
     if (current !== player || player.state !== 'loading') return;
     if (api) {
       try {
-        if (!handle) handle = { api, song: api.song(await song.blob.arrayBuffer()) };
+        if (!handle) handle = { api, song: api.song(await song.blob.arrayBuffer(), parts(song)) };
         if (current !== player || player.state !== 'loading') return;
         player.duration = handle.song.duration;
         await api.prepare(handle.song, muted, player.at);

@@ -174,7 +174,8 @@ export function createRowsView({ list, batchLabel, batchProgress, downloadAll, c
     const slot = element('div', { class: 'player' });
     figure.after(slot);
     const song = {
-      name: job.outName, blob: job.blob, notes: pic.notes, tracks: pic.tracks, seconds: pic.seconds, legend: entries,
+      name: job.outName, blob: job.blob, notes: pic.notes, tracks: pic.tracks, channels: pic.channels,
+      seconds: pic.seconds, legend: entries,
     };
     view.player = mountPlayer(slot, song, {
       position(seconds) {

@@ -35,27 +35,51 @@ function songLoaded(sequencer) {
   });
 }
 
-// Which channels each track plays notes on, in the synthesizer's own
-// numbering (a file with MIDI ports uses more than sixteen).
-function noteChannels(midi) {
-  return midi.tracks.map((track) => {
+const isNoteOn = (event) => (event.statusByte & 0xf0) === 0x90 && event.data[1] > 0;
+
+// The picture's tracks are the MIDI reader's, which splits a file's track
+// by channel and program. Each is found again in the file by its first
+// note: the file's track that starts that key on that channel at that
+// time. Muting it then means muting that file track's notes on that
+// channel. Each part is { track, channel, time, pitch } of a picture
+// track with notes; the result maps the picture's track to the file's
+// track index and the synthesizer's channel (a file with MIDI ports uses
+// more than sixteen).
+function findParts(midi, parts) {
+  const found = new Map();
+  const starts = new Map();
+  midi.tracks.forEach((track, index) => {
     const offset = midi.portChannelOffsetMap[track.port] || 0;
-    const channels = new Set();
     for (const event of track.events) {
-      if ((event.statusByte & 0xf0) === 0x90 && event.data[1] > 0) channels.add((event.statusByte & 0x0f) + offset);
+      if (!isNoteOn(event)) continue;
+      const key = `${event.statusByte & 0x0f} ${event.data[0]}`;
+      if (!starts.has(key)) starts.set(key, []);
+      starts.get(key).push({
+        time: midi.midiTicksToSeconds(event.ticks), track: index, channel: (event.statusByte & 0x0f) + offset,
+      });
     }
-    return channels;
   });
+  for (const part of parts) {
+    // The two readers count time apart by rounding only.
+    const candidates = (starts.get(`${part.channel} ${part.pitch}`) || [])
+      .filter((c) => Math.abs(c.time - part.time) < 1e-3);
+    // Parts that start alike are matched to file tracks in order.
+    const taken = new Set([...found.values()].map((p) => `${p.track} ${p.channel}`));
+    const match = candidates.find((c) => !taken.has(`${c.track} ${c.channel}`)) || candidates[0];
+    if (match) found.set(part.track, match);
+  }
+  return found;
 }
 
-// A copy of the song in which the given tracks' notes start as note-offs,
-// so that they stay silent while every controller, program and tempo
-// change still takes effect.
-function withoutNotes(midi, tracks) {
+// A copy of the song in which the given file tracks' notes on the given
+// channels start as note-offs, so that they stay silent while every
+// controller, program and tempo change still takes effect.
+function withoutNotes(midi, silenced) {
   const copy = BasicMIDI.copyFrom(midi);
-  for (const index of tracks) {
-    for (const event of copy.tracks[index].events) {
-      if ((event.statusByte & 0xf0) === 0x90 && event.data[1] > 0) {
+  for (const { track, channel } of silenced) {
+    const offset = copy.portChannelOffsetMap[copy.tracks[track].port] || 0;
+    for (const event of copy.tracks[track].events) {
+      if (isNoteOn(event) && (event.statusByte & 0x0f) + offset === channel) {
         event.data = Uint8Array.of(event.data[0], 0);
       }
     }
@@ -84,24 +108,29 @@ export async function startEngine(context, output) {
   sequencer.eventHandler.addEvent('timeChange', 'qel2mid', (time) => seeked(time));
 
   return {
-    // Parses a converted file once, for the song handle below.
-    song(bytes) {
+    // Parses a converted file once, for the song handle below; parts as
+    // findParts takes them.
+    song(bytes, parts) {
       const midi = BasicMIDI.fromArrayBuffer(bytes);
-      return { midi, channels: noteChannels(midi), duration: midi.duration, version: null };
+      return { midi, parts: findParts(midi, parts), duration: midi.duration, version: null };
     },
-    // Makes song the sequencer's, with the given tracks muted, paused at
-    // from seconds. Loads it only when it or its partly muted tracks
-    // changed since the last call.
+    // Makes song the sequencer's, with the given picture tracks muted,
+    // paused at from seconds (or where it is, for null). Loads it only
+    // when it, or the tracks whose notes are taken out, changed since.
     async prepare(song, muted, from) {
-      // A channel whose every note comes from muted tracks is muted in the
-      // synthesizer; a muted track that shares a channel with one still
-      // heard has its notes taken out of the song instead.
+      // A channel whose every part is muted is muted in the synthesizer; a
+      // muted part that shares its channel with one still heard has its
+      // notes taken out of the song instead.
       const heard = new Set();
-      song.channels.forEach((channels, track) => {
-        if (!muted.has(track)) for (const c of channels) heard.add(c);
-      });
-      const partly = [...muted].filter((track) => [...song.channels[track]].some((c) => heard.has(c))).sort();
-      const version = partly.join(',');
+      for (const [track, part] of song.parts) if (!muted.has(track)) heard.add(part.channel);
+      const silent = new Set();
+      const partly = [];
+      for (const [track, part] of song.parts) {
+        if (!muted.has(track)) continue;
+        if (heard.has(part.channel)) partly.push(part);
+        else silent.add(part.channel);
+      }
+      const version = partly.map((p) => `${p.track} ${p.channel}`).sort().join(',');
       if (loaded !== song || song.version !== version) {
         sequencer.pause();
         const changed = songLoaded(sequencer);
@@ -110,10 +139,6 @@ export async function startEngine(context, output) {
         loaded = song;
         song.version = version;
       }
-      const silent = new Set();
-      song.channels.forEach((channels, track) => {
-        if (muted.has(track)) for (const c of channels) if (!heard.has(c)) silent.add(c);
-      });
       synth.midiChannels.forEach((channel, c) => channel.setSystemParameter('isMuted', silent.has(c)));
       if (from !== null) this.seek(from);
     },

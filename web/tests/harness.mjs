@@ -64,14 +64,18 @@ function serve(root, served) {
 
 // Starts the server and the browser and opens the page. Every request the
 // page makes is kept, so that a test can show none left 127.0.0.1.
-// initScript runs in the page before any of the page's own scripts.
-export async function openPage({ initScript } = {}) {
+// initScript runs in the page before any of the page's own scripts. A
+// host other than 127.0.0.1 is resolved to it by the browser alone, for a
+// page served over plain http from a name that is not this machine's,
+// which browsers treat as insecure.
+export async function openPage({ initScript, host = '127.0.0.1' } = {}) {
   const served = [];
   const server = await serve(site, served);
-  const origin = `http://127.0.0.1:${server.address().port}`;
+  const origin = `http://${host}:${server.address().port}`;
   const browser = await chromium.launch({
     executablePath: findChromium(),
     args: [
+      ...(host === '127.0.0.1' ? [] : [`--host-resolver-rules=MAP ${host} 127.0.0.1`]),
       '--disable-gpu',
       '--disable-quic',
       '--no-first-run',

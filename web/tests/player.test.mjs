@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { browserSuite, convertFiles } from './harness.mjs';
+import { browserSuite, convertFiles, openPage } from './harness.mjs';
 import { AUDIO_TAP, PROBE, measure, probeSong, tailDbfs } from './probe.mjs';
 
 const suite = browserSuite('player', { initScript: AUDIO_TAP });
@@ -93,4 +93,131 @@ test('piano, drums and clarinet sound as General MIDI has them, and Stop silence
   assert.equal(bankFetches().length, 1);
   assert.ok(suite.browser.served.some((url) => /\/assets\/spessasynth_processor[^/]*\.js$/.test(url)),
     suite.browser.served.join('\n'));
+});
+
+test('the position slider starts playback where it is set, and the time reads m:ss / m:ss', async () => {
+  const item = row('probe.qel');
+  const time = item.locator('[data-time]');
+  const position = item.getByLabel('Position');
+  assert.equal(await time.textContent(), '0:00 / 0:07');
+  // Set while stopped: Play starts there. The crash sounds exactly at
+  // 2.0 s and nothing else before 2.5 s, so it is heard only if the seek
+  // does not skip a note that starts at the time sought.
+  await position.fill('2');
+  assert.equal(await time.textContent(), '0:02 / 0:07');
+  await item.getByRole('button', { name: 'Play probe.mid' }).click();
+  const crash = measure(await hearAt('probe.qel', 2.4));
+  assert.ok(crash.peakDbfs > -40, `at 2.4 s: ${crash.peakDbfs} dBFS`);
+  assert.match(await time.textContent(), /^0:0[23] \/ 0:07$/);
+
+  // Set while playing: it goes on from there, the time and the cursor
+  // with it.
+  await position.fill('4');
+  const clarinet = measure(await hearAt('probe.qel', 4.4));
+  assert.ok(clarinet.level(440) > clarinet.level(clarinet.peakHz) - 20, 'no clarinet after the seek');
+  assert.equal(await time.textContent(), '0:04 / 0:07');
+  const cursorAt = () => item.locator('.cursor').evaluate((c) => new DOMMatrix(getComputedStyle(c).transform).m41);
+  const roll = await item.locator('canvas').boundingBox();
+  const x = await cursorAt();
+  assert.ok(x > roll.width * 0.5 && x < roll.width * 0.7, `cursor at ${x} of ${roll.width}`);
+
+  // Pause holds the place; Play goes on from it.
+  await item.getByRole('button', { name: 'Pause probe.mid' }).click();
+  await waitState('probe.qel', 'paused');
+  const held = Number(await slot('probe.qel').getAttribute('data-position'));
+  await suite.page.waitForTimeout(300);
+  assert.equal(Number(await slot('probe.qel').getAttribute('data-position')), held);
+  assert.ok(held >= 4.4 && held < 5, `paused at ${held}`);
+  await waitSuspended();
+  await item.getByRole('button', { name: 'Play probe.mid' }).click();
+  await waitState('probe.qel', 'playing');
+  const resumed = measure(await hearAt('probe.qel', held + 0.3));
+  assert.ok(resumed.level(440) > -60, 'the clarinet does not go on after Pause');
+  await item.getByRole('button', { name: 'Stop probe.mid' }).click();
+  await waitState('probe.qel', 'stopped');
+});
+
+test('each track in the legend has a checkbox, named as the track, that mutes it', async (t) => {
+  const item = row('probe.qel');
+  const names = await item.locator('.legend input[type=checkbox]').evaluateAll((boxes) =>
+    boxes.map((b) => b.labels[0].textContent.trim()));
+  assert.deepEqual(names, ['Piano', 'Drums', 'Clarinet', 'Harmony']);
+  const position = item.getByLabel('Position');
+
+  // The drums alone on their channel: muted, their section is silent.
+  await item.getByRole('checkbox', { name: 'Drums' }).uncheck();
+  await position.fill('2');
+  await item.getByRole('button', { name: 'Play probe.mid' }).click();
+  const muted = measure(await hearAt('probe.qel', 2.6));
+  assert.ok(muted.peakDbfs < -80, `muted drums at ${muted.peakDbfs} dBFS`);
+  // Heard again from the next note on.
+  await item.getByRole('checkbox', { name: 'Drums' }).check();
+  const heard = measure(await hearAt('probe.qel', 3.2));
+  assert.ok(heard.peakDbfs > -40 && heard.flatness > 0.15, `drums back at ${heard.peakDbfs} dBFS`);
+
+  // Harmony shares the clarinet's channel: muting it takes its E5 away
+  // and leaves the clarinet's A4.
+  await item.getByRole('checkbox', { name: 'Harmony' }).uncheck();
+  await position.fill('6');
+  const alone = measure(await hearAt('probe.qel', 6.4));
+  await item.getByRole('checkbox', { name: 'Harmony' }).check();
+  await position.fill('6');
+  const together = measure(await hearAt('probe.qel', 6.4));
+  const e5 = 659.26;
+  t.diagnostic(`muted drums ${muted.peakDbfs.toFixed(1)} dBFS, heard ${heard.peakDbfs.toFixed(1)} dBFS; ` +
+    `Harmony muted: A4 ${alone.level(440).toFixed(1)} dB, E5 ${alone.level(e5).toFixed(1)} dB; ` +
+    `heard: A4 ${together.level(440).toFixed(1)} dB, E5 ${together.level(e5).toFixed(1)} dB`);
+  assert.ok(alone.level(440) > alone.level(alone.peakHz) - 20, 'the clarinet went with Harmony');
+  assert.ok(alone.level(e5) < alone.level(440) - 35, `E5 at ${alone.level(e5)} dB, A4 ${alone.level(440)} dB`);
+  assert.ok(together.level(e5) > together.level(440) - 25, `E5 at ${together.level(e5)} dB with Harmony heard`);
+  await item.getByRole('button', { name: 'Stop probe.mid' }).click();
+  await waitState('probe.qel', 'stopped');
+});
+
+test('one song plays at a time, and Escape stops it', async () => {
+  await convertProbe('second.qel');
+  await row('probe.qel').getByRole('button', { name: 'Play probe.mid' }).click();
+  await waitState('probe.qel', 'playing');
+  await row('second.qel').getByRole('button', { name: 'Play second.mid' }).click();
+  await waitState('second.qel', 'playing');
+  assert.equal(await slot('probe.qel').getAttribute('data-state'), 'stopped');
+  await hearAt('second.qel', 0.5);
+  await suite.page.keyboard.press('Escape');
+  await waitState('second.qel', 'stopped');
+  await waitSuspended();
+  const after = await suite.page.evaluate(() => window.__hear());
+  assert.ok(tailDbfs(after, 1024) < -80, `after Escape: ${tailDbfs(after, 1024)} dBFS`);
+  // Still the one context that the first Play made, and the bank once.
+  assert.equal(after.contexts, 1);
+  assert.equal(bankFetches().length, 1);
+});
+
+test('where the synthesizer cannot run, the row says so and the simple synthesizer plays', async () => {
+  // A page served over plain http from a name that is not this machine
+  // is an insecure context, which has no audio worklet.
+  const insecure = await openPage({ initScript: AUDIO_TAP, host: 'qel2mid.test' });
+  try {
+    const { page } = insecure;
+    const path = join(suite.dir, 'insecure.qel');
+    writeFileSync(path, probeSong());
+    await convertFiles(page, [path]);
+    const item = page.locator('#results > li[data-file="insecure.qel"]');
+    await item.getByRole('button', { name: 'Play insecure.mid' }).click();
+    await page.waitForFunction(() => document.querySelector('.player').dataset.state === 'playing');
+    assert.equal(await item.locator('.player').getAttribute('data-engine'), 'simple');
+    const said = await item.locator('[data-note="simple-synth"]').textContent();
+    assert.match(said, /not in a secure context/);
+    assert.match(said, /simple synthesizer plays instead/);
+    await page.waitForFunction(() => Number(document.querySelector('.player').dataset.position) >= 0.8);
+    const piano = measure(await page.evaluate(() => window.__hear()));
+    assert.ok(Math.abs(piano.peakHz - 440) < 6, `peak at ${piano.peakHz} Hz`);
+    await item.getByRole('button', { name: 'Stop insecure.mid' }).click();
+    await page.waitForFunction(() => window.__hear().state === 'suspended', null, { timeout: 10000 });
+    // The bank is for the synthesizer alone.
+    assert.deepEqual(insecure.served.filter((url) => url.includes('/sounds/')), []);
+    assert.deepEqual(insecure.foreignRequests(), []);
+    assert.deepEqual(insecure.problems, []);
+  } finally {
+    await insecure.close();
+  }
 });
