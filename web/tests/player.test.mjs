@@ -221,3 +221,42 @@ test('where the synthesizer cannot run, the row says so and the simple synthesiz
     await insecure.close();
   }
 });
+
+test('once played, the bank is kept: offline, the page still plays with the synthesizer', async () => {
+  const fresh = await openPage({ initScript: AUDIO_TAP });
+  try {
+    const { page } = fresh;
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 30000 });
+    const path = join(suite.dir, 'kept.qel');
+    writeFileSync(path, probeSong());
+    await convertFiles(page, [path]);
+    const play = () => page.locator('#results > li[data-file="kept.qel"]')
+      .getByRole('button', { name: 'Play kept.mid' }).click();
+    await play();
+    await page.waitForFunction(() => document.querySelector('.player').dataset.state === 'playing',
+      null, { timeout: 30000 });
+    await page.keyboard.press('Escape');
+    assert.ok(await page.evaluate(async () => Boolean(await caches.match(new URL('sounds/TimGM6mb.sf2', document.baseURI).href))),
+      'the bank is not in the cache');
+
+    // No network, and a new page: everything comes from the service
+    // worker's cache, the bank included.
+    await page.context().setOffline(true);
+    const servedBefore = fresh.served.length;
+    await page.reload();
+    await convertFiles(page, [path]);
+    await play();
+    await page.waitForFunction(() => document.querySelector('.player').dataset.state === 'playing',
+      null, { timeout: 30000 });
+    assert.equal(await page.locator('.player').getAttribute('data-engine'), 'synthesizer');
+    await page.waitForFunction(() => Number(document.querySelector('.player').dataset.position) >= 1.0);
+    const piano = measure(await page.evaluate(() => window.__hear()));
+    assert.ok(Math.abs(piano.peakHz - 440) < 6, `offline, the peak is at ${piano.peakHz} Hz`);
+    assert.deepEqual(fresh.served.slice(servedBefore), [], 'offline, requests reached the server');
+    await page.keyboard.press('Escape');
+    assert.deepEqual(fresh.foreignRequests(), []);
+    assert.deepEqual(fresh.problems, []);
+  } finally {
+    await fresh.close();
+  }
+});
