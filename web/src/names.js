@@ -4,11 +4,39 @@ export function midiName(sourceName) {
   return /\.qel$/i.test(sourceName) ? `${sourceName.slice(0, -4)}.mid` : `${sourceName}.mid`;
 }
 
-// Names inside the zip, each used once: the path within a chosen folder
-// where there is one, and a number before the extension for a repeat.
+// Characters no entry name keeps: controls, which terminals and file
+// systems take badly, and the direction marks and overrides that make a
+// name read otherwise than it is (U+061C, U+200E, U+200F, U+202A to
+// U+202E, U+2066 to U+2069).
+const UNSEEN = /[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/gu;
+// Characters that Windows refuses in a name, the backslash and the colon
+// of a drive letter among them: each becomes an underscore.
+const REFUSED = /[\\:*?"<>|]/g;
+
+// A path safe to unpack anywhere: folders split on "/" only, no empty,
+// "." or ".." folder, nothing that reads as a drive or a root.
+function cleanPath(path) {
+  const parts = path
+    .replace(UNSEEN, '')
+    .replace(REFUSED, '_')
+    .split('/')
+    .filter((part) => part !== '' && part !== '.' && part !== '..');
+  return parts.length === 0 ? 'unnamed.mid' : parts.join('/');
+}
+
+// The names inside the zip, each used once and safe to unpack: the path
+// within a chosen folder where there is one, cleaned, and a number before
+// the extension for a repeat or for a file whose name is also a folder
+// of another entry. Names are told apart without regard to letter case,
+// as Windows and macOS tell files apart.
 export function zipNames(paths) {
+  const cleaned = paths.map(cleanPath);
   const taken = new Set();
-  return paths.map((path) => {
+  for (const path of cleaned) {
+    const parts = path.split('/');
+    for (let k = 1; k < parts.length; k += 1) taken.add(parts.slice(0, k).join('/').toLowerCase());
+  }
+  return cleaned.map((path) => {
     let name = path;
     for (let n = 2; taken.has(name.toLowerCase()); n += 1) {
       name = path.replace(/(\.[^./]*)?$/, (ext) => ` (${n})${ext}`);

@@ -47,7 +47,7 @@ export function workDir(name) {
 
 // Every path the server is asked for is kept in served: Playwright does
 // not see what an audio worklet fetches, the server does.
-function serve(root, served) {
+function serve(root, served, port = 0) {
   const server = createServer((request, response) => {
     served.push(request.url);
     const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
@@ -59,52 +59,80 @@ function serve(root, served) {
     response.writeHead(200, { 'content-type': TYPES[extname(file)] || 'application/octet-stream' });
     createReadStream(file).pipe(response);
   });
-  return new Promise((done) => server.listen(0, '127.0.0.1', () => done(server)));
+  return new Promise((done) => server.listen(port, '127.0.0.1', () => done(server)));
 }
+
+const CHROMIUM_ARGS = [
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--autoplay-policy=no-user-gesture-required',
+];
 
 // Starts the server and the browser and opens the page. Every request the
 // page makes is kept, so that a test can show none left 127.0.0.1.
 // initScript runs in the page before any of the page's own scripts. A
 // host other than 127.0.0.1 is resolved to it by the browser alone, for a
 // page served over plain http from a name that is not this machine's,
-// which browsers treat as insecure.
-export async function openPage({ initScript, host = '127.0.0.1' } = {}) {
+// which browsers treat as insecure. root is the folder served (the built
+// site unless told); contextOptions are Playwright's; userDataDir, when
+// given, makes the context persistent (an ordinary one counts as
+// incognito, where apps cannot be installed).
+export async function openPage({ initScript, host = '127.0.0.1', root = site, contextOptions = {}, userDataDir } = {}) {
   const served = [];
-  const server = await serve(site, served);
-  const origin = `http://${host}:${server.address().port}`;
-  const browser = await chromium.launch({
-    executablePath: findChromium(),
-    args: [
-      ...(host === '127.0.0.1' ? [] : [`--host-resolver-rules=MAP ${host} 127.0.0.1`]),
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      '--autoplay-policy=no-user-gesture-required',
-    ],
-  });
-  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1100, height: 900 } });
+  let server = await serve(root, served);
+  const port = server.address().port;
+  const origin = `http://${host}:${port}`;
+  const options = { acceptDownloads: true, viewport: { width: 1100, height: 900 }, ...contextOptions };
+  const args = [...(host === '127.0.0.1' ? [] : [`--host-resolver-rules=MAP ${host} 127.0.0.1`]), ...CHROMIUM_ARGS];
+  let browser = null;
+  let context;
+  if (userDataDir) {
+    context = await chromium.launchPersistentContext(userDataDir, { executablePath: findChromium(), args, ...options });
+  } else {
+    browser = await chromium.launch({ executablePath: findChromium(), args });
+    context = await browser.newContext(options);
+  }
   if (initScript) await context.addInitScript(initScript);
-  const page = await context.newPage();
+  const page = context.pages()[0] || await context.newPage();
   const requests = [];
   const problems = [];
   context.on('request', (request) => requests.push(request.url()));
-  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
-  page.on('console', (message) => {
-    if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
-  });
+  const watch = (p) => {
+    p.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+    p.on('console', (message) => {
+      if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
+    });
+  };
+  watch(page);
+  context.on('page', watch);
   await page.goto(`${origin}/`);
   return {
     page,
+    context,
     origin,
     requests,
     served,
     problems,
-    async close() {
-      await browser.close();
+    // The network goes away, and comes back, as far as the page can tell:
+    // the server stops answering on its port, then answers there again.
+    async stopServer() {
+      server.closeAllConnections();
       await new Promise((done) => server.close(done));
+      server = null;
+    },
+    async startServer() {
+      server = await serve(root, served, port);
+    },
+    async close() {
+      await (browser ? browser.close() : context.close());
+      if (server) {
+        server.closeAllConnections();
+        await new Promise((done) => server.close(done));
+      }
     },
     // Requests that went anywhere but the page's own server; blob: and
     // data: addresses never leave the browser.
