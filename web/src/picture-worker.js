@@ -21,6 +21,9 @@ function errorText(error) {
 // notes of the other tracks are still drawn.
 function readMidi(judged) {
   const { header, tracks } = judged;
+  // The reader cannot take a file of no tracks, which is simply a song of
+  // no notes.
+  if (tracks.length === 0) return { midi: { tracks: [] }, skipped: 0 };
   try {
     return { midi: new Midi(cleanMidi(header, tracks)), skipped: 0 };
   } catch (whole) {
@@ -67,7 +70,8 @@ export function readPicture(blob) {
   try {
     read = readMidi({ header: judged.header, tracks: judged.tracks.map(([start, end]) => slice(start, end - start)) });
   } catch (error) {
-    return { playable: false, reason: `the MIDI reader could not read its events (${errorText(error)})` };
+    // The reader's own words are those of a script, not the user's.
+    return { playable: false, reason: 'the MIDI reader could not read its events', detail: errorText(error) };
   }
   const { midi, skipped } = read;
   // Frames per second and ticks per frame, where the header counts time
@@ -123,7 +127,7 @@ self.onmessage = (event) => {
   try {
     picture = readPicture(blob);
   } catch (error) {
-    picture = { playable: false, reason: `its notes could not be read (${errorText(error)})` };
+    picture = { playable: false, reason: 'its notes could not be read', detail: errorText(error) };
   }
   const transfer = [];
   if (picture.notes) {

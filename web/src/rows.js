@@ -112,7 +112,11 @@ export function createRowsView({ list, batchLabel, batchProgress, downloadAll, c
         `Download ${job.outName}`));
       addShare(view, job);
     }
-    if (job.problem) note(view, job.problem.text, 'error');
+    if (job.problem) {
+      note(view, job.problem.text, 'error');
+      // A script's own words, for whoever looks into the page; never shown.
+      if (job.problem.detail) row.dataset.detail = job.problem.detail;
+    }
     row.dataset.state = 'done';
   }
 

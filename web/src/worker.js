@@ -40,6 +40,15 @@ async function readInto(core, file, address, id) {
   if (offset !== file.size) throw new Error('the file shrank while it was read');
 }
 
+// Chromium refuses a Blob part of 2 GiB or so, so a large result is
+// handed over in pieces.
+const PIECE_BYTES = 256 << 20;
+function pieces(bytes) {
+  const out = [];
+  for (let at = 0; at < bytes.length; at += PIECE_BYTES) out.push(bytes.subarray(at, at + PIECE_BYTES));
+  return out;
+}
+
 async function convert(id, file) {
   const core = await corePromise;
   const base = { id, type: 'done', inSize: file.size };
@@ -59,7 +68,7 @@ async function convert(id, file) {
     const { outSize, warned, messages } = core.convert(address, file.size);
     const converted = performance.now();
     const output = core.view(address, outSize);
-    const blob = new Blob([output], { type: 'audio/midi' });
+    const blob = new Blob(pieces(output), { type: 'audio/midi' });
     const made = performance.now();
     return {
       ...base,

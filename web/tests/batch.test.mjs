@@ -2,10 +2,11 @@
 // equal to the tool's, read from the download itself rather than from
 // many clicks, which Chromium drops when they come quickly.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { unzipSync } from 'fflate';
-import { convertFiles, firstDifference, native, browserSuite, rows } from './harness.mjs';
+import { convertFiles, firstDifference, native, browserSuite, rows, waitForRows } from './harness.mjs';
 import { random, tagRich, writeInputs } from './inputs.mjs';
 
 const suite = browserSuite('batch');
@@ -38,4 +39,61 @@ test('thirty files come back in one zip, each as the tool writes it', async () =
     const tool = native(path, suite.dir);
     assert.ok(Buffer.from(entries[name]).equals(tool.bytes), `${name}: ${firstDifference(tool.bytes, entries[name])}`);
   }
+});
+
+test('a folder of awkward names packs into a zip that is safe to unpack anywhere', async () => {
+  const top = join(suite.dir, 'awkward');
+  // Names that Linux allows and that zip tools take as paths, drives,
+  // hidden reorderings or clashes; each file's bytes are its own.
+  const names = [
+    'top/sub/..\\..\\..\\..\\evil.qel',
+    'C:\\Windows\\win.qel',
+    'D:drive.qel',
+    '\u202Egpj.qel',
+    'bell\u0007.qel',
+    'x.mid.qel',
+    'x.mid/inside.qel',
+    'Song.qel',
+    'song.qel',
+    '노래/песня.qel',
+    '..qel',
+  ];
+  const paths = names.map((name, k) => {
+    const path = join(top, name);
+    mkdirSync(dirname(path), { recursive: true });
+    writeFileSync(path, Buffer.concat([Buffer.from('ABhdABrk', 'latin1'), Buffer.from(`file ${k}`)]));
+    return path;
+  });
+  const before = (await rows(suite.page)).length;
+  await suite.page.setInputFiles('#folder-input', top);
+  await waitForRows(suite.page, before + names.length);
+  // Every name on the page is isolated from the text around it.
+  const isolated = await suite.page.$$eval('#results > li .name', (all) => all.every((e) => e.tagName === 'BDI'));
+  assert.ok(isolated, 'a name is shown without bidirectional isolation');
+
+  const download = suite.page.waitForEvent('download');
+  await suite.page.click('#download-all');
+  const entries = unzipSync(new Uint8Array(readFileSync(await (await download).path())));
+  const entryNames = Object.keys(entries);
+  const folders = new Set();
+  for (const name of entryNames) {
+    assert.doesNotMatch(name, /^\/|\\|^[a-z]:|(^|\/)\.\.?(\/|$)|\/\//i, `an unsafe path: ${JSON.stringify(name)}`);
+    assert.doesNotMatch(name, /[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/u,
+      `a control or direction character: ${JSON.stringify(name)}`);
+    const parts = name.toLowerCase().split('/');
+    for (let k = 1; k < parts.length; k += 1) folders.add(parts.slice(0, k).join('/'));
+  }
+  const lower = entryNames.map((name) => name.toLowerCase());
+  assert.equal(new Set(lower).size, lower.length, `two entries differ only in case: ${entryNames}`);
+  for (const name of lower) assert.ok(!folders.has(name), `${name} is both a file and a folder`);
+  // Each source is in the zip once, converted as the tool converts it.
+  const left = new Map(entryNames.map((name) => [name, Buffer.from(entries[name])]));
+  for (const path of paths) {
+    const tool = native(path, suite.dir);
+    const match = [...left].find(([, bytes]) => bytes.equals(tool.bytes));
+    assert.ok(match, `${path} is missing from the zip, or differs from the tool's`);
+    left.delete(match[0]);
+  }
+  // The zip holds the earlier test's thirty files too, nothing else.
+  assert.equal(left.size, before);
 });

@@ -220,6 +220,8 @@ export async function rows(page) {
         file: row.dataset.file,
         state: row.dataset.state,
         ok: row.dataset.ok,
+        outcome: row.dataset.outcome,
+        playable: row.dataset.playable,
         messages: row.querySelector('[data-messages]').textContent,
         download: link ? link.getAttribute('download') : null,
         href: link ? link.href : null,

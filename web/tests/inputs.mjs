@@ -69,3 +69,40 @@ export function writeInputs(dir, list) {
     return path;
   });
 }
+
+// Small MIDI and Qel files built chunk by chunk, for the cases that MIDI
+// readers take and the page must take as they do.
+export function chunk(tag, data) {
+  const head = Buffer.alloc(8);
+  head.write(tag, 0, 'latin1');
+  head.writeUInt32BE(data.length, 4);
+  return Buffer.concat([head, Buffer.from(data)]);
+}
+
+export function header(tracks, { format = 1, division = 480, tag = 'ABhd' } = {}) {
+  const data = Buffer.alloc(6);
+  data.writeUInt16BE(format, 0);
+  data.writeUInt16BE(tracks, 2);
+  data.writeUInt16BE(division, 4);
+  return chunk(tag, data);
+}
+
+function vlq(n) {
+  const out = [n & 0x7f];
+  for (let v = n >>> 7; v > 0; v >>>= 7) out.unshift((v & 0x7f) | 0x80);
+  return out;
+}
+
+// Events of a track playing count notes one after another, each a tick
+// long at the given spacing, and the end of the track.
+export function notesTrack(count, { spacing = 120, first = 60 } = {}) {
+  const bytes = [];
+  for (let k = 0; k < count; k += 1) {
+    const key = first + (k % 24);
+    bytes.push(...vlq(k === 0 ? 0 : spacing - 60), 0x90, key, 100, ...vlq(60), 0x80, key, 0);
+  }
+  bytes.push(0, 0xff, 0x2f, 0);
+  return Buffer.from(bytes);
+}
+
+export const track = (events, tag = 'ABrk') => chunk(tag, events);

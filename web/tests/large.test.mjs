@@ -62,6 +62,7 @@ test('a file too large for the browser says so, and the others convert', async (
   await waitForRows(suite.page, before + 2);
   const [big, little] = (await rows(suite.page)).slice(before);
   assert.equal(big.ok, 'false');
+  assert.deepEqual([big.outcome, big.playable], ['failed', 'false']);
   assert.deepEqual(big.noteKinds, ['error']);
   assert.match(big.noteTexts[0], /too large for this browser's memory/);
   assert.equal(big.download, null);
@@ -85,6 +86,7 @@ test('a file that cannot be read gets the tool\'s read error', async () => {
   await waitForRows(suite.page, before + 3);
   const [, unread, next] = (await rows(suite.page)).slice(before);
   assert.equal(unread.ok, 'false');
+  assert.deepEqual([unread.outcome, unread.playable], ['failed', 'false']);
   assert.equal(unread.messages, '\ngone.qel Read error!!');
   assert.equal(next.ok, 'true');
 });
