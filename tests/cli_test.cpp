@@ -141,6 +141,7 @@ void Remove_all(const fs::path &dir)
 
 struct Run_result {
     std::string out;
+    std::string err;
     int status;
 };
 
@@ -183,10 +184,12 @@ int Process_id()
 
 // A case's command is a shell line in which the word qel2mid stands for
 // the built tool, so that a case can feed it through a pipe. Arguments
-// are quoted with double quotes, which sh and cmd both understand.
-Run_result Run_tool(std::string line)
+// are quoted with double quotes, which sh and cmd both understand. The
+// line's standard error goes to err_file, outside the case's folder, and
+// comes back with what it printed on standard output.
+Run_result Run_tool(std::string line, const fs::path &err_file)
 {
-    Run_result r{"", -1};
+    Run_result r{"", "", -1};
     const std::string word = "qel2mid";
     // QEL2MID_WRAPPER runs the tool under a checker such as valgrind;
     // QEL2MID_TOOL holds the table against another build of the tool, such
@@ -200,6 +203,15 @@ Run_result Run_tool(std::string line)
          at = line.find(word, at + tool.size())) {
         line.replace(at, word.size(), tool);
     }
+    // A case's own redirection of standard error still wins: sh's group
+    // has a redirection of its own, and cmd takes redirections from left
+    // to right, the first right after the program.
+#ifdef _WIN32
+    const std::size_t program_end = line.find('"', line.find('"') + 1) + 1;
+    line.insert(program_end, " 2>\"" + err_file.u8string() + "\"");
+#else
+    line = "(" + line + ") 2>\"" + err_file.u8string() + "\"";
+#endif
     std::FILE *pipe = Open_pipe(line);
     if (pipe == nullptr) {
         return r;
@@ -210,6 +222,15 @@ Run_result Run_tool(std::string line)
         r.out.append(chunk, got);
     }
     r.status = Close_pipe(pipe);
+    r.err = Slurp(err_file);
+#ifdef _WIN32
+    // As the pipe's text mode does for standard output.
+    for (std::size_t at = r.err.find("\r\n"); at != std::string::npos;
+         at = r.err.find("\r\n", at)) {
+        r.err.erase(at, 1);
+    }
+#endif
+    fs::remove(err_file);
     return r;
 }
 
@@ -277,6 +298,9 @@ struct Cli_case {
     std::string expected_out;
     int expected_status;
     Files after; // every regular file the folder must then hold
+    // What standard error must show: nothing, unless standard output is
+    // one of the run's files.
+    std::string expected_err = {};
 };
 
 const std::string same = "\nSource and destination are the same file!!";
@@ -483,6 +507,204 @@ const Cli_case fixed_cases[] = {
      {{"a.qel", qel}, {"a.mid", mid}}},
 };
 
+// The standard streams and the run's own files. The messages never land
+// in the source or the destination: they move to standard error when
+// standard output is one of them, and a stream closed at start, a reader
+// that has gone or a failed message write changes neither the files nor
+// the status.
+const Cli_case stream_cases[] = {
+    {"destination is the pipe on standard output",
+     "the messages written into the MIDI stream",
+     Posix_only,
+     {{"a.mid", mid}},
+     nullptr,
+     "qel2mid a.mid /dev/stdout",
+     mid,
+     0,
+     {{"a.mid", mid}},
+     not_qel + complete},
+    {"destination is standard output, a file",
+     "the completion written over the destination's header",
+     Posix_only,
+     {{"a.qel", qel}},
+     nullptr,
+     "qel2mid a.qel /dev/stdout > out.mid",
+     "",
+     0,
+     {{"a.qel", qel}, {"out.mid", mid}},
+     complete},
+    {"standard output onto the destination",
+     "the completion written over the destination's header",
+     Posix_only,
+     {{"a.mid", mid}},
+     nullptr,
+     "qel2mid a.mid b.mid > b.mid",
+     "",
+     0,
+     {{"a.mid", mid}, {"b.mid", mid}},
+     not_qel + complete},
+    // cmd opens its redirection without letting others write to the file
+    // (Wine's cmd, which the tests run under, does), so the destination
+    // cannot be created; the message that says so still stays out of it.
+    {"standard output onto the destination, held by cmd",
+     "the failure written into the destination",
+     Windows_only,
+     {{"a.qel", qel}},
+     nullptr,
+     "qel2mid a.qel b.mid > b.mid",
+     "",
+     1,
+     {{"a.qel", qel}, {"b.mid", ""}},
+     "\nOut of memory!!"},
+    {"standard output and error both on the destination, held by cmd",
+     "the failure written into the destination through standard error",
+     Windows_only,
+     {{"a.qel", qel}},
+     nullptr,
+     "qel2mid a.qel b.mid > b.mid 2>&1",
+     "",
+     1,
+     {{"a.qel", qel}, {"b.mid", ""}}},
+    {"standard output appended to the source, other letter case",
+     "standard output's file told apart from the source by its name",
+     Windows_only,
+     {{"a.qel", qel}},
+     nullptr,
+     "qel2mid a.qel b.mid >> A.QEL",
+     "",
+     0,
+     {{"a.qel", qel}, {"b.mid", mid}},
+     complete},
+    {"standard output appended to the source",
+     "the messages appended to the source",
+     Everywhere,
+     {{"a.mid", mid}},
+     nullptr,
+     "qel2mid a.mid b.mid >> a.mid",
+     "",
+     0,
+     {{"a.mid", mid}, {"b.mid", mid}},
+     not_qel + complete},
+    {"refusal with standard output on the source",
+     "the refusal appended to the source",
+     Everywhere,
+     {{"a.qel", qel}},
+     nullptr,
+     "qel2mid a.qel a.qel >> a.qel",
+     "",
+     1,
+     {{"a.qel", qel}},
+     same},
+    {"destination /dev/stdout appended to the source",
+     "the source emptied through standard output, or the refusal "
+     "appended to it",
+     Posix_only,
+     {{"a.qel", qel}},
+     nullptr,
+     "qel2mid a.qel /dev/stdout >> a.qel",
+     "",
+     1,
+     {{"a.qel", qel}},
+     same},
+    {"destination /dev/stdout open on the source to read and write",
+     "the refusal written over the source's first bytes",
+     Posix_only,
+     {{"a.qel", qel}},
+     nullptr,
+     "qel2mid a.qel /dev/stdout 1<>a.qel",
+     "",
+     1,
+     {{"a.qel", qel}},
+     same},
+    {"source missing, standard output on the destination",
+     "the not-found message written into the named destination",
+     Everywhere,
+     {},
+     nullptr,
+     "qel2mid none.qel out.mid > out.mid",
+     "",
+     1,
+     {{"out.mid", ""}},
+     "\nnone.qel File not found!!"},
+    {"standard output and error both on the destination",
+     "the messages written into the destination through standard error",
+     Posix_only,
+     {{"a.mid", mid}},
+     nullptr,
+     "qel2mid a.mid b.mid > b.mid 2>&1",
+     "",
+     0,
+     {{"a.mid", mid}, {"b.mid", mid}}},
+    {"standard output and the destination both the null device",
+     "a device taken for a file of the run",
+     Posix_only,
+     {{"a.qel", qel}},
+     nullptr,
+     "qel2mid a.qel /dev/null > /dev/null",
+     "",
+     0,
+     {{"a.qel", qel}}},
+    {"standard input and output closed",
+     "the destination given descriptor 1, and the warning written into it",
+     Posix_only,
+     {{"a.mid", mid}},
+     nullptr,
+     "qel2mid a.mid out.mid <&- >&-",
+     "",
+     0,
+     {{"a.mid", mid}, {"out.mid", mid}}},
+    {"all three standard streams closed",
+     "the files given descriptors 0 to 2, and the messages written into "
+     "them",
+     Posix_only,
+     {{"a.mid", mid}},
+     nullptr,
+     "qel2mid a.mid out.mid <&- >&- 2>&-",
+     "",
+     0,
+     {{"a.mid", mid}, {"out.mid", mid}}},
+    // The reader closes its end and says so before the tool starts, so
+    // that the messages surely meet a pipe with no reader.
+    {"reader of standard output gone",
+     "the run ended by SIGPIPE with status 141",
+     Posix_only,
+     {{"a.mid", mid}},
+     nullptr,
+     "{ until [ -e closed ]; do sleep 0.01; done; "
+     "qel2mid a.mid out.mid; echo $? > status; } | "
+     "{ exec <&-; : > closed; }",
+     "",
+     0,
+     {{"a.mid", mid}, {"out.mid", mid}, {"closed", ""}, {"status", "0\n"}}},
+    {"messages cannot be written",
+     "a failed message write taken for a failed conversion",
+     Posix_only,
+     {{"a.mid", mid}},
+     nullptr,
+     "qel2mid a.mid out.mid > /dev/full",
+     "",
+     0,
+     {{"a.mid", mid}, {"out.mid", mid}}},
+    {"one pipe named twice",
+     "a pipe read back into itself",
+     Posix_only,
+     {{"a.qel", qel}},
+     nullptr,
+     "cat a.qel | qel2mid /dev/stdin /dev/stdin",
+     same,
+     1,
+     {{"a.qel", qel}}},
+    {"FIFO named twice",
+     "a FIFO read back into itself forever",
+     Posix_only,
+     {{"a.qel", qel}},
+     Make_fifo,
+     "cat a.qel > fifo & qel2mid fifo fifo; s=$?; wait; exit $s",
+     same,
+     1,
+     {{"a.qel", qel}}},
+};
+
 // The tool's command line with each argument in double quotes.
 std::string Tool_line(std::initializer_list<std::string> args)
 {
@@ -622,6 +844,7 @@ std::vector<Cli_case> Name_cases()
 std::vector<Cli_case> All_cases()
 {
     std::vector<Cli_case> cases(std::begin(fixed_cases), std::end(fixed_cases));
+    cases.insert(cases.end(), std::begin(stream_cases), std::end(stream_cases));
     for (Cli_case &c : Name_cases()) {
         cases.push_back(std::move(c));
     }
@@ -648,6 +871,12 @@ TEST_P(Cli, runs_as_the_table_says)
         GTEST_SKIP() << "needs Windows' file names";
     }
 #endif
+    // valgrind and its kind will not start without a standard error of
+    // their own, and whatever they say would be taken for the tool's.
+    if (std::getenv("QEL2MID_WRAPPER") != nullptr &&
+        c.command.find("2>&-") != std::string::npos) {
+        GTEST_SKIP() << "a wrapper needs standard error for itself";
+    }
     SCOPED_TRACE(std::string("guards against: ") + c.guards);
     const fs::path home = fs::current_path();
     // One folder per process, named without the slash that GoogleTest
@@ -663,10 +892,17 @@ TEST_P(Cli, runs_as_the_table_says)
     if (c.setup) {
         c.setup();
     }
-    const Run_result r = Run_tool(c.command);
+    const Run_result r = Run_tool(c.command, fs::path(dir).concat(".err"));
     fs::current_path(home);
 
-    EXPECT_BYTES(c.expected_out, r.out);
+    {
+        SCOPED_TRACE("standard output");
+        EXPECT_BYTES(c.expected_out, r.out);
+    }
+    {
+        SCOPED_TRACE("standard error");
+        EXPECT_BYTES(c.expected_err, r.err);
+    }
     EXPECT_EQ(c.expected_status, r.status);
     const Files after = Regular_files(Long(dir));
     for (const auto &[name, bytes] : c.after) {
