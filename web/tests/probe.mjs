@@ -18,7 +18,7 @@ function text(type, value) {
 }
 
 // A track chunk from events at times in seconds, tagged as Qel tags it.
-function track(name, events) {
+export function track(name, events) {
   const sorted = [{ t: 0, bytes: text(0x03, name) }, ...events]
     .map((e, k) => ({ ...e, k }))
     .sort((a, b) => a.t - b.t || a.k - b.k);
@@ -35,7 +35,7 @@ function track(name, events) {
   return Buffer.concat([head, Buffer.from(data)]);
 }
 
-const note = (channel, key, from, to, velocity = 100) => [
+export const note = (channel, key, from, to, velocity = 100) => [
   { t: from, bytes: [0x90 | channel, key, velocity] },
   { t: to, bytes: [0x80 | channel, key, 0] },
 ];
@@ -55,13 +55,18 @@ export const PROBE = {
   both: [6, 7.5],
 };
 
+// A Qel file of format 1 from track chunks made by track().
+export function qelSong(tracks) {
+  const header = Buffer.from([...Buffer.from('ABhd', 'latin1'), 0, 0, 0, 6, 0, 1, tracks.length >> 8,
+    tracks.length & 0xff, DIVISION >> 8, DIVISION & 0xff]);
+  return Buffer.concat([header, ...tracks]);
+}
+
 export function probeSong() {
-  const header = Buffer.from([...Buffer.from('ABhd', 'latin1'), 0, 0, 0, 6, 0, 1, 0, 5, DIVISION >> 8, DIVISION & 0xff]);
   const hats = [];
   for (let t = 2.5; t < 3.5; t += 0.125) hats.push(...note(9, 42, t, t + 0.1, 110));
   hats.push(...note(9, 38, 2.75, 2.85, 120), ...note(9, 38, 3.25, 3.35, 120));
-  return Buffer.concat([
-    header,
+  return qelSong([
     track('Tempo', [{ t: 0, bytes: [0xff, 0x51, 3, 0x07, 0xa1, 0x20] }]),
     track('Piano', [{ t: 0, bytes: [0xc0, 0] }, ...note(0, 69, 0, 1.5)]),
     track('Drums', [...note(9, 49, 2, 3.4, 120), ...hats]),
