@@ -12,6 +12,7 @@ struct Run_result {
     int status;            // the status that ends the process
     Messages messages;     // what the run says, composed from its ending
     Message_stream stream; // where that can go without reaching its files
+    bool warned;           // the header check failed; the run went on
 };
 
 // Converts the source into the destination: opens the source, refuses a
