@@ -157,7 +157,11 @@ export function createPlayback(song, onChange = () => {}) {
     // Call from the click handler itself: the audio context is made there.
     play() {
       if (player.state === 'playing' || player.state === 'loading') return;
-      if (current && current !== player) current.stop();
+      if (current && current !== player) {
+        current.stop();
+        // Its song is no longer the synthesizer's: its parsed copy goes.
+        current.release();
+      }
       current = player;
       keepFading();
       const audio = audioContext();
@@ -212,6 +216,10 @@ export function createPlayback(song, onChange = () => {}) {
       } else if (handle) {
         handle.api.mute(handle.song, muted).catch(() => {});
       }
+    },
+
+    release() {
+      handle = null;
     },
 
     // The synthesizer reached the song's end, or answered a seek.

@@ -112,6 +112,8 @@ export async function startEngine(context, output) {
     // findParts takes them.
     song(bytes, parts) {
       const midi = BasicMIDI.fromArrayBuffer(bytes);
+      // The sequencer takes no song that lasts no time, and says nothing.
+      if (!(midi.duration > 0)) throw new Error('the song lasts no time');
       return { midi, parts: findParts(midi, parts), duration: midi.duration, version: null };
     },
     // Makes song the sequencer's, with the given picture tracks muted,
