@@ -149,8 +149,15 @@ export function measure({ rate, samples }) {
   const power = powerSpectrum(samples);
   const hz = rate / samples.length;
   const bin = (f) => Math.round(f / hz);
-  let peak = bin(50);
-  for (let k = bin(50); k < Math.min(power.length, bin(20000)); k += 1) if (power[k] > power[peak]) peak = k;
+  // The strongest frequency between two, found between bins where a
+  // parabola through the peak's log power and its neighbours' tops out.
+  const peakBetween = (low, high) => {
+    let peak = bin(low);
+    for (let k = bin(low); k < Math.min(power.length - 1, bin(high)); k += 1) if (power[k] > power[peak]) peak = k;
+    const [a, b, c] = [peak - 1, peak, peak + 1].map((k) => Math.log(power[k] + 1e-30));
+    const shift = a - 2 * b + c === 0 ? 0 : (0.5 * (a - c)) / (a - 2 * b + c);
+    return (peak + shift) * hz;
+  };
   // The strongest bin within 2 % of a frequency.
   const level = (f) => {
     let best = 0;
@@ -168,7 +175,8 @@ export function measure({ rate, samples }) {
   let loudest = 0;
   for (const s of samples) loudest = Math.max(loudest, Math.abs(s));
   return {
-    peakHz: peak * hz,
+    peakHz: peakBetween(50, 20000),
+    peakBetween,
     level,
     // The harmonics of a fundamental, in dB under the strongest of them.
     harmonics(f0, count = 8) {
