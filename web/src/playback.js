@@ -1,7 +1,8 @@
 // What plays behind each result row's controls: play, pause, stop, seek
-// and mute a converted song, with the General MIDI synthesizer where the browser can
-// run it and the page's simple synthesizer where it cannot. One audio
-// context serves the whole page, and only one song plays at a time.
+// and mute a converted song, with the General MIDI synthesizer where the
+// browser can run it and the page's simple synthesizer where it cannot.
+// One audio context serves the whole page, and only one song plays at a
+// time.
 import { playNotes } from './synth.js';
 
 // Stop and pause fade out over this long, so that the sound ends without
@@ -103,11 +104,6 @@ document.addEventListener('keydown', (event) => {
   if (event.key === 'Escape' && current && current.state !== 'stopped') current.stop();
 });
 
-// Stops whichever song is playing.
-export function stopPlaying() {
-  if (current) current.stop();
-}
-
 // Each of the picture's tracks by its first note and its channel, for the
 // synthesizer to find it in the file.
 function parts(song) {
@@ -132,6 +128,7 @@ export function createPlayback(song, onChange = () => {}) {
   let simple = null; // the simple synthesizer's running notes
   let since = 0; // while the synthesizer seeks, the time asked for
   let seeking = false;
+  let mutes = 0; // changes to muted, so that a start can tell it missed one
 
   const player = {
     state: 'stopped', // or 'loading', 'playing', 'paused'
@@ -208,6 +205,7 @@ export function createPlayback(song, onChange = () => {}) {
     setMuted(track, on) {
       if (on) muted.add(track);
       else muted.delete(track);
+      mutes += 1;
       if (player.state !== 'playing') return;
       if (simple) {
         const at = player.position();
@@ -256,7 +254,9 @@ export function createPlayback(song, onChange = () => {}) {
       if (simple !== notes) return;
       simple = null;
       player.at = 0;
-      if (player.state === 'playing') set('stopped');
+      if (player.state !== 'playing') return;
+      set('stopped');
+      suspendLater(() => {}, () => {}, TAIL_MS);
     }, { context: audio, destination: output, from, muted });
     simple = notes;
   }
@@ -269,7 +269,15 @@ export function createPlayback(song, onChange = () => {}) {
         if (!handle) handle = { api, song: api.song(await song.blob.arrayBuffer(), parts(song)) };
         if (current !== player || player.state !== 'loading') return;
         player.duration = handle.song.duration;
-        await api.prepare(handle.song, muted, player.at);
+        const from = player.at;
+        const mutesBefore = mutes;
+        await api.prepare(handle.song, muted, from);
+        if (current !== player || player.state !== 'loading') return;
+        // The slider or a checkbox may have moved while the song loaded.
+        if (mutes !== mutesBefore || player.at !== from) {
+          if (mutes !== mutesBefore) await api.prepare(handle.song, muted, null);
+          api.seek(player.at);
+        }
         if (current !== player || player.state !== 'loading') return;
         since = player.at;
         seeking = true;

@@ -31,6 +31,7 @@ export function playNotes(notes, onEnd, options = {}) {
   output.connect(options.destination || audio.destination);
   let next = 0;
   let start = 0;
+  let begun = false;
   let timer = null;
   let stopped = false;
   const voices = new Set();
@@ -81,11 +82,12 @@ export function playNotes(notes, onEnd, options = {}) {
   const player = {
     stop,
     // Seconds into the song, for the cursor.
-    position: () => from + Math.max(0, audio.currentTime - start),
+    position: () => (begun ? from + Math.max(0, audio.currentTime - start) : from),
     // How many notes have been handed to the audio system so far.
     scheduled: () => next,
     started: begin.then(() => {
       start = audio.currentTime + 0.05;
+      begun = true;
       schedule();
       if (!stopped) timer = setInterval(schedule, TICK_MS);
       return audio.state;
