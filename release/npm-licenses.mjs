@@ -2,18 +2,20 @@
 // every npm package that the page's code depends on, as the committed lock
 // file pins them, with the licence texts that the installed packages carry.
 //
-//   node npm-licenses.mjs <web folder> <LICENSE> <output file>
+//   node npm-licenses.mjs <web folder> <LICENSE> <output file> [notice ...]
 //
+// Each notice file (of what is linked into the page's WebAssembly module)
+// follows qel2mid's own licence, whole.
 // Packages that only build or test the page (marked dev in the lock file)
 // are left out: none of their code reaches the site. The list is made at
 // every build, so a package added to the page is listed without a step of
 // its own.
 import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 
-const [web, ownLicense, output] = process.argv.slice(2);
+const [web, ownLicense, output, ...notices] = process.argv.slice(2);
 if (!output) {
-  console.error('usage: node npm-licenses.mjs <web folder> <LICENSE> <output file>');
+  console.error('usage: node npm-licenses.mjs <web folder> <LICENSE> <output file> [notice ...]');
   process.exit(2);
 }
 
@@ -27,9 +29,10 @@ const rule = '='.repeat(72);
 const parts = [
   'Licences of the qel2mid page',
   '',
-  'The page is qel2mid\'s own code and the npm packages below, each under',
-  'its own licence. Files that come with a licence of their own, such as a',
-  'sound bank, carry it beside them in the site.',
+  'The page is qel2mid\'s own code, the C library linked into its',
+  'WebAssembly module and the npm packages below, each under its own',
+  'licence. Files that come with a licence of their own, such as a sound',
+  'bank, carry it beside them in the site.',
   '',
   rule,
   'qel2mid',
@@ -38,6 +41,9 @@ const parts = [
   readFileSync(ownLicense, 'utf8').trimEnd(),
   '',
 ];
+for (const notice of notices) {
+  parts.push(rule, basename(notice), rule, '', readFileSync(notice, 'utf8').trimEnd(), '');
+}
 
 const problems = [];
 for (const { path, entry } of shipped) {
