@@ -35,8 +35,11 @@ def entries_of_archive(path):
     else:
         with tarfile.open(path) as archive:
             for member in archive.getmembers():
-                name = member.name.lstrip('./').rstrip('/')
-                if not name:
+                name = member.name
+                while name.startswith('./'):
+                    name = name[2:]
+                name = name.strip('/')
+                if not name or name == '.':
                     continue
                 if member.isdir():
                     out.append((name, None, True))

@@ -43,6 +43,11 @@ done
 # An upper-case extension gives way as a lower-case one does.
 cp "$work/song.qel" "$work/songs/ПЕСНЯ2.QEL"
 args+=("$(windows_path "$work/songs/ПЕСНЯ2.QEL")")
+# A name with no extension gets .mid added, though its folder's name holds
+# a dot.
+mkdir "$work/songs/take 1.5"
+cp "$work/song.qel" "$work/songs/take 1.5/raw"
+args+=("$(windows_path "$work/songs/take 1.5/raw")")
 # A file that is no Qel file converts with the warning; a missing one fails.
 printf 'RIFFsome bytes' >"$work/songs/not qel.qel"
 args+=("$(windows_path "$work/songs/not qel.qel")" "$(windows_path "$work/songs/gone.qel")")
@@ -53,7 +58,7 @@ status=0
     </dev/null >"$work/said.txt") || status=$?
 said=$(tr -d '\r' <"$work/said.txt")
 [[ $status == 1 ]] || fail "status $status with one file missing, not 1; it said: $said"
-for name in "${names[@]}" ПЕСНЯ2; do
+for name in "${names[@]}" ПЕСНЯ2 'take 1.5/raw'; do
     cmp "$work/song.mid" "$work/songs/$name.mid" ||
         fail "'$name.mid' is missing or wrong beside '$name'"
     grep -qF "$(windows_path "$work/songs/$name")" <<<"$said" ||
@@ -66,11 +71,11 @@ printf 'MThdsome bytes' | cmp - "$work/songs/not qel.mid" ||
 grep -qF ' This file is not QEL file.' <<<"$said" || fail "no header warning: $said"
 grep -qF "$(windows_path "$work/songs/gone.qel") File not found!!" <<<"$said" ||
     fail "no not-found message: $said"
-[[ $(grep -cF ' Complete!!!' <<<"$said") == 10 ]] || fail "not ten completions: $said"
-[[ $said == *$'\n\n10 converted, 1 with warnings, 1 failed' ]] ||
+[[ $(grep -cF ' Complete!!!' <<<"$said") == 11 ]] || fail "not eleven completions: $said"
+[[ $said == *$'\n\n11 converted, 1 with warnings, 1 failed' ]] ||
     fail "the summary is not the last line: $said"
 [[ $said != *'Press Enter'* ]] || fail "it asked for Enter with no console of its own"
-echo "ok: ${#names[@]} names and an upper-case extension, a warning and a failure"
+echo "ok: ${#names[@]} names, an upper-case extension, no extension, a warning and a failure"
 
 # Every file converted: status 0.
 rm -f "$work/songs/a b.mid"
