@@ -2,7 +2,9 @@
 // each result against the byte-at-a-time model of the conversion.
 //
 // The first input byte picks the copy's block size, so that the fuzzer
-// also explores where block ends fall; the rest is the source.
+// also explores where block ends fall; the rest is the source. The seeds
+// are the copy's edge cases from tests/copy_cases.txt, which the build
+// makes into the folder seeds beside this target.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

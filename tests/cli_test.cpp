@@ -27,6 +27,7 @@
 #endif
 
 #include "bytes_assert.h"
+#include "case_list.h"
 
 namespace fs = std::filesystem;
 
@@ -234,26 +235,13 @@ Run_result Run_tool(std::string line, const fs::path &err_file)
     return r;
 }
 
-// A small Qel file: a header chunk and one track with a note.
-const std::string
-    qel("ABhd\0\0\0\x06\0\0\0\x01\0\x60"
-        "ABrk\0\0\0\x0c\0\x90\x3c\x40\x60\x80\x3c\x40\0\xff\x2f\0",
-        34);
-const std::string
-    mid("MThd\0\0\0\x06\0\0\0\x01\0\x60"
-        "MTrk\0\0\0\x0c\0\x90\x3c\x40\x60\x80\x3c\x40\0\xff\x2f\0",
-        34);
-
-// A header length and event bytes that hold line feeds and carriage
+// A small Qel file, a header chunk and one track with a note; and one
+// whose header length and event bytes hold line feeds and carriage
 // returns, which a text-mode stream would translate.
-const std::string
-    lf_qel("ABhd\0\0\0\x06\0\0\0\x01\0\x0a"
-           "ABrk\0\0\0\x0d\r\n\x90\x3c\x0a\x0a\x80\x3c\x0d\0\xff\x2f\0\x1a",
-           36);
-const std::string
-    lf_mid("MThd\0\0\0\x06\0\0\0\x01\0\x0a"
-           "MTrk\0\0\0\x0d\r\n\x90\x3c\x0a\x0a\x80\x3c\x0d\0\xff\x2f\0\x1a",
-           36);
+const std::string qel = Copy_case_named("a note").source;
+const std::string mid = Copy_case_named("a note").converted;
+const std::string lf_qel = Copy_case_named("line ends").source;
+const std::string lf_mid = Copy_case_named("line ends").converted;
 
 const std::string complete = "\n Complete!!!";
 const std::string usage = "\nUsage::Qel2Mid <Qel_Source> <Mid_Dest>"
@@ -722,26 +710,10 @@ std::string Tool_line(std::initializer_list<std::string> args)
 // with the name in the message exactly as typed.
 std::vector<Cli_case> Name_cases()
 {
-    struct Title {
-        const char *script;
-        std::string name;
-    };
-    const Title titles[] = {
-        {"Hangul", "노래"},
-        {"kana and kanji", "うたの歌"},
-        {"Cyrillic", "песня"},
-        {"Greek", "τραγούδι"},
-        {"Arabic", "أغنية"},
-        // Outside the Basic Multilingual Plane: a surrogate pair in UTF-16.
-        {"emoji", "🎵 song"},
-        // e and U+0301, not the single é.
-        {"combining accent", "cafe\xcc\x81"},
-        {"spaces", "my  new song "},
-    };
     std::vector<Cli_case> cases;
-    for (const Title &t : titles) {
-        const std::string qel_name = t.name + ".qel";
-        const std::string mid_name = t.name + ".mid";
+    for (const Song_title &t : Song_titles()) {
+        const std::string qel_name = t.title + ".qel";
+        const std::string mid_name = t.title + ".mid";
         const std::string script = t.script;
         const std::string guards =
             "a name in " + script + " mangled by the ANSI code page";
@@ -772,7 +744,7 @@ std::vector<Cli_case> Name_cases()
                          same,
                          1,
                          {{qel_name, qel}}});
-        const std::string link_name = t.name + " link.qel";
+        const std::string link_name = t.title + " link.qel";
         cases.push_back(
             {script + " name, hard link",
              "a hard link under a Unicode name taken for another file",
@@ -787,19 +759,19 @@ std::vector<Cli_case> Name_cases()
              {{qel_name, qel}, {link_name, qel}}});
     }
     // Where the file system folds the letters' case, as Windows' does.
-    const Title upper_case[] = {{"Cyrillic", "ПЕСНЯ"}, {"Greek", "ΤΡΑΓΟΎΔΙ"}};
-    for (const Title &t : upper_case) {
-        const std::string lower =
-            std::string(t.script) == "Greek" ? titles[3].name : titles[2].name;
-        cases.push_back({std::string(t.script) + " name in other letter case",
+    for (const Song_title &t : Song_titles()) {
+        if (t.other_case.empty()) {
+            continue;
+        }
+        cases.push_back({t.script + " name in other letter case",
                          "names compared instead of files",
                          Windows_only,
-                         {{lower + ".qel", qel}},
+                         {{t.title + ".qel", qel}},
                          nullptr,
-                         Tool_line({lower + ".qel", t.name + ".qel"}),
+                         Tool_line({t.title + ".qel", t.other_case + ".qel"}),
                          same,
                          1,
-                         {{lower + ".qel", qel}}});
+                         {{t.title + ".qel", qel}}});
     }
     // Linux names are bytes: a Latin-1 é is no UTF-8, and still a name.
     const std::string latin1 = "caf\xe9.qel";

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the README's cmd loop for a folder under Wine, over song titles in
-# several scripts, and checks that every file was converted.
+# Runs the README's cmd loop for a folder under Wine, over the song titles
+# of song_titles.txt, and checks that every file was converted.
 #
 #   cmd_loop.sh <runner> <qel2mid.exe> <work dir>
 set -euo pipefail
@@ -9,7 +9,7 @@ rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
 cp "$tool" qel2mid.exe
-titles=("노래" "うたの歌" "песня" "τραγούδι" "أغنية" "🎵 song" "my song")
+mapfile -d '' titles < <(python3 "$(dirname "$(realpath "$0")")/case_list.py" titles)
 for title in "${titles[@]}"; do
     printf 'ABhd\0\0\0\6\0\0\0\1\0\140ABrk\0\0\0\0' >"$title.qel"
 done

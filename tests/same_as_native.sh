@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs a cross-built qel2mid and a native one side by side on the same
 # inputs and faults, and fails unless both print the same messages (line
-# ends aside), end with the same status and write the same bytes.
+# ends aside), end with the same status and write the same bytes. The
+# inputs are the copy's edge cases and the song titles from the lists in
+# this folder, random bytes, and the files given.
 #
 #   same_as_native.sh <native qel2mid> <work dir> <runner> <qel2mid.exe>
 #                     <input file>...
@@ -11,6 +13,7 @@
 set -euo pipefail
 native=$(realpath "$1") work=$2 runner=$(realpath "$3") cross=$(realpath "$4")
 shift 4
+lists=$(dirname "$(realpath "$0")")
 inputs=()
 for f in "$@"; do
     inputs+=("$(realpath "$f")")
@@ -32,6 +35,7 @@ for n in range(60):
     body = bytes(rng.choice(b"ABrkhdMT\n\r\x1a\x00\xff") for _ in range(length))
     open(f"{sys.argv[1]}/random_{n}.qel", "wb").write(head + body)
 PY
+python3 "$lists/case_list.py" sources inputs
 for f in "${inputs[@]}"; do
     cp "$f" inputs/
 done
@@ -70,6 +74,10 @@ for f in inputs/*; do
     name=$(basename "$f")
     check "$name" "$name" out.mid
 done
+# The cases below run on the first file given, or on the last input.
+if ((${#inputs[@]})); then
+    name=$(basename "${inputs[0]}")
+fi
 check "no arguments"
 check "one argument" "$name"
 check "three arguments" "$name" out.mid extra
@@ -78,7 +86,7 @@ check "directory as source" dir out.mid
 check "destination folder missing" "$name" nowhere/out.mid
 check "same path" "$name" "$name"
 check "same file, other spelling" "./$name" "dir/../$name"
-cases=$((${#inputs[@]} + 60 + 8))
+cases=$(($(ls inputs | wc -l) + 8))
 # Song titles in many scripts, and a path past 260 characters: the same
 # conversion, message and refusal from both tools.
 deep=""
@@ -86,8 +94,8 @@ for part in a b c d e; do
     deep+=$(printf "$part%.0s" {1..60})/
 done
 mkdir -p "inputs/$deep"
-for title in "노래" "うたの歌" "песня" "τραγούδι" "أغنية" "🎵 song" \
-    $'cafe\xcc\x81' "my  new song "; do
+mapfile -d '' titles < <(python3 "$lists/case_list.py" titles)
+for title in "${titles[@]}"; do
     cp "inputs/$name" "inputs/$title.qel"
     check "converts $title" "$title.qel" "$title.mid"
     check "misses $title" "$title missing.qel" "$title.mid"

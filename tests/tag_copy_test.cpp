@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bytes_assert.h"
+#include "case_list.h"
 #include "tag_copy.h"
 #include "test_support.h"
 
@@ -35,61 +36,19 @@ Convert_result Convert_bytes(const std::string &source,
     return r;
 }
 
-std::string B(const char *bytes, std::size_t n)
-{
-    return std::string(bytes, n);
-}
-
-struct Copy_case {
-    const char *name;
-    std::string source;
-    std::string expected;
-    bool warned;
-};
-
 // Each case runs with the tool's own block and with tiny blocks, so every
 // case also crosses block ends at every offset.
-const Copy_case copy_cases[] = {
-    {"header only", "ABhd", "MThd", false},
-    {"one track", B("ABhdABrk\0\0\0\x02xy", 14), B("MThdMTrk\0\0\0\x02xy", 14),
-     false},
-    {"tag inside event data",
-     "ABhd\xff\x01\x04"
-     "ABrk",
-     "MThd\xff\x01\x04"
-     "MTrk",
-     false},
-    {"partial tag A at end", "ABhdxA", "MThdxA", false},
-    {"partial tag AB at end", "ABhdxAB", "MThdxAB", false},
-    {"partial tag ABr at end", "ABhdxABr", "MThdxABr", false},
-    // The scan never backs up: the byte that breaks a match is consumed.
-    {"AABrk unchanged", "ABhdAABrk", "MThdAABrk", false},
-    {"ABABrk unchanged", "ABhdABABrk", "MThdABABrk", false},
-    {"ABrABrk unchanged", "ABhdABrABrk", "MThdABrABrk", false},
-    {"ABrkABrk both rewritten", "ABhdABrkABrk", "MThdMTrkMTrk", false},
-    {"ABrkk", "ABhdABrkk", "MThdMTrkk", false},
-    {"header tag later is data", "ABhdABhd", "MThdABhd", false},
-    {"high bytes", "ABhd\x80\xff\xfe", "MThd\x80\xff\xfe", false},
-    {"NUL bytes", B("ABhd\0A\0B", 8), B("MThd\0A\0B", 8), false},
-    // A wrong header warns but still loses its four bytes to MThd.
-    {"MIDI file as source", "MThdMTrkABrx", "MThdMTrkABrx", true},
-    {"track tag as header", "ABrkABrk", "MThdMTrk", true},
-    {"two bytes", "AB", "MThd", true},
-    {"empty", "", "MThd", true},
-    {"line feed in header", "AB\nhABrk", "MThdMTrk", true},
-};
-
 TEST(Copy_tags, converts_the_cases)
 {
-    for (const Copy_case &c : copy_cases) {
+    ASSERT_FALSE(Copy_cases().empty());
+    for (const Copy_case &c : Copy_cases()) {
         for (std::size_t block :
              {std::size_t{0}, std::size_t{4}, std::size_t{5}, std::size_t{7}}) {
-            SCOPED_TRACE(std::string(c.name) + ", block " +
-                         std::to_string(block));
+            SCOPED_TRACE(c.name + ", block " + std::to_string(block));
             const Convert_result r = Convert_bytes(c.source, block);
             EXPECT_EQ(Step_ok, r.status);
             EXPECT_EQ(c.warned, r.warned);
-            EXPECT_BYTES(c.expected, r.out);
+            EXPECT_BYTES(c.converted, r.out);
         }
     }
 }
@@ -98,11 +57,12 @@ TEST(Copy_tags, converts_the_cases)
 // table: a front end without files must convert exactly as the tool does.
 TEST(Convert_memory, converts_the_cases)
 {
-    for (const Copy_case &c : copy_cases) {
+    ASSERT_FALSE(Copy_cases().empty());
+    for (const Copy_case &c : Copy_cases()) {
         SCOPED_TRACE(c.name);
         const Convert_result r = Convert_in_memory(c.source);
         EXPECT_EQ(c.warned, r.warned);
-        EXPECT_BYTES(c.expected, r.out);
+        EXPECT_BYTES(c.converted, r.out);
     }
 }
 

@@ -1,7 +1,7 @@
 // Inputs made by the tests themselves: the copy's edge cases, random bytes
 // rich in the tags' letters, and a file of several MiB with tags across
 // the native copy's 256 KiB block ends.
-import { writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 // A small seeded generator, so that a failure can be run again.
@@ -18,25 +18,29 @@ export function random(seed) {
 
 const b = (text) => Buffer.from(text, 'latin1');
 
+// The copy's edge cases, from the list that the C++ tests and the fuzzer's
+// seeds read too: each with its source, the conversion it must give and
+// whether the tool warns. Its format is described at the top of the list.
+export function copyCases() {
+  const list = readFileSync(new URL('../../tests/copy_cases.txt', import.meta.url), 'latin1');
+  const escapes = { n: '\n', r: '\r', '\\': '\\', '"': '"' };
+  const unquote = (text) =>
+    b(text.replace(/\\(x[0-9a-fA-F]{2}|.)/g, (_, e) => (e[0] === 'x' ? String.fromCharCode(parseInt(e.slice(1), 16)) : escapes[e])));
+  const line = /^(.+?): "((?:[^"\\]|\\.)*)" -> "((?:[^"\\]|\\.)*)"( warns)?$/;
+  return list
+    .split('\n')
+    .filter((text) => text !== '' && !text.startsWith('#'))
+    .map((text) => {
+      const match = line.exec(text);
+      if (!match) throw new Error(`copy_cases.txt: cannot read the line: ${text}`);
+      return { name: match[1], source: unquote(match[2]), converted: unquote(match[3]), warned: match[4] !== undefined };
+    });
+}
+
+// The edge cases as files, and two names that the page must still name
+// its downloads after.
 export const edgeCases = [
-  ['header-only.qel', b('ABhd')],
-  ['one-track.qel', b('ABhdABrk\0\0\0\x02xy')],
-  ['tag-in-event.qel', b('ABhd\xff\x01\x04ABrk')],
-  ['partial-a.qel', b('ABhdxA')],
-  ['partial-ab.qel', b('ABhdxAB')],
-  ['partial-abr.qel', b('ABhdxABr')],
-  ['aabrk.qel', b('ABhdAABrk')],
-  ['ababrk.qel', b('ABhdABABrk')],
-  ['abrabrk.qel', b('ABhdABrABrk')],
-  ['abrkabrk.qel', b('ABhdABrkABrk')],
-  ['abrkk.qel', b('ABhdABrkk')],
-  ['header-later.qel', b('ABhdABhd')],
-  ['high-bytes.qel', b('ABhd\x80\xff\xfe')],
-  ['midi-as-source.mid', b('MThdMTrkABrx')],
-  ['track-tag-as-header.qel', b('ABrkABrk')],
-  ['two-bytes.qel', b('AB')],
-  ['empty.qel', b('')],
-  ['line-feed-in-header.qel', b('AB\nhABrk')],
+  ...copyCases().map((c) => [`${c.name.replace(/[^A-Za-z0-9]+/g, '-').replace(/^-|-$/g, '').toLowerCase()}.qel`, c.source]),
   ['no-extension', b('ABhdABrk')],
   ['Upper Case.QEL', b('ABhdABrkABr')],
 ];
