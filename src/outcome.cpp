@@ -23,6 +23,10 @@ void Add(Messages &m, const char *text)
 void Add_about(Messages &m, const char *format, const char *name)
 {
     const char *hole = std::strstr(format, "%s");
+    if (hole == nullptr) {
+        Add(m, format);
+        return;
+    }
     Add(m, format, static_cast<std::size_t>(hole - format));
     Add(m, name);
     Add(m, hole + 2);

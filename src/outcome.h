@@ -34,7 +34,8 @@ struct Message_piece {
 };
 
 // Every message of a run, in the order the run says them: the header
-// warning, then the ending's own message.
+// warning, then the ending's own message, which is at most three pieces
+// (the text before the name, the name and the rest).
 inline constexpr std::size_t Max_message_pieces = 4;
 struct Messages {
     Message_piece pieces[Max_message_pieces];
