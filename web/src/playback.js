@@ -60,7 +60,6 @@ function synthesizer(audio) {
           .then((module) => module.startEngine(audio, output))
           .then((api) => {
             api.onEnded(() => current?.ended());
-            api.onSeeked(() => current?.seeked());
             return { api };
           })
           .catch((error) => {
@@ -126,8 +125,6 @@ export function createPlayback(song, onChange = () => {}) {
   const muted = new Set();
   let handle = null; // the synthesizer's parsed song
   let simple = null; // the simple synthesizer's running notes
-  let since = 0; // while the synthesizer seeks, the time asked for
-  let seeking = false;
   let mutes = 0; // changes to muted, so that a start can tell it missed one
 
   const player = {
@@ -142,8 +139,8 @@ export function createPlayback(song, onChange = () => {}) {
     position() {
       if (player.state !== 'playing') return player.at;
       if (simple) return Math.min(simple.position(), player.duration);
-      if (handle && !seeking) return Math.min(Math.max(0, handle.api.time()), player.duration);
-      return since;
+      if (handle) return Math.min(Math.max(0, handle.api.time()), player.duration);
+      return player.at;
     },
 
     voices() {
@@ -195,8 +192,6 @@ export function createPlayback(song, onChange = () => {}) {
         simple.stop();
         startSimple(context, to);
       } else if (handle) {
-        since = to;
-        seeking = true;
         handle.api.seek(to);
       }
       onChange(player);
@@ -220,15 +215,12 @@ export function createPlayback(song, onChange = () => {}) {
       handle = null;
     },
 
-    // The synthesizer reached the song's end, or answered a seek.
+    // The synthesizer reached the song's end.
     ended() {
       if (player.state !== 'playing' || !handle) return;
       player.at = 0;
       set('stopped');
       suspendLater(() => {}, () => handle?.api.silence(), TAIL_MS);
-    },
-    seeked() {
-      seeking = false;
     },
   };
 
@@ -279,8 +271,6 @@ export function createPlayback(song, onChange = () => {}) {
           api.seek(player.at);
         }
         if (current !== player || player.state !== 'loading') return;
-        since = player.at;
-        seeking = true;
         player.engine = 'synthesizer';
         player.fallback = null;
         api.play();

@@ -103,11 +103,34 @@ export async function startEngine(context, output) {
   sequencer.loopCount = 0;
   let loaded = null;
   let ended = () => {};
-  let seeked = () => {};
   sequencer.eventHandler.addEvent('songEnded', 'qel2mid', () => ended());
-  sequencer.eventHandler.addEvent('timeChange', 'qel2mid', (time) => seeked(time));
+  // A seek is answered by the worklet later: until it tells the time that
+  // was asked for, the time read is the one asked for, not the old one.
+  let target = null;
+  sequencer.eventHandler.addEvent('timeChange', 'qel2mid', (time) => {
+    if (target !== null && Math.abs(time - early(target)) < 0.02) target = null;
+  });
+  // A note that starts exactly at the sought time would be skipped, so
+  // the sequencer is sent a few milliseconds earlier.
+  const early = (seconds) => Math.max(0, seconds - 0.005);
+  let unanswered = 0;
+  const seekNow = (seconds) => {
+    target = seconds;
+    sequencer.currentTime = early(seconds);
+    // A worklet that never answers does not freeze the time shown.
+    clearTimeout(unanswered);
+    unanswered = setTimeout(() => {
+      if (target === seconds) target = null;
+    }, 2000);
+  };
+  // Mutes that reload the song run one after another; a seek asked for
+  // meanwhile is made once the last is done.
+  let queue = Promise.resolve();
+  let pending = 0;
+  let wanted = null;
+  const now = () => (target !== null ? target : sequencer.currentHighResolutionTime);
 
-  return {
+  const api = {
     // Parses a converted file once, for the song handle below; parts as
     // findParts takes them.
     song(bytes, parts) {
@@ -119,6 +142,7 @@ export async function startEngine(context, output) {
     // Makes song the sequencer's, with the given picture tracks muted,
     // paused at from seconds (or where it is, for null). Loads it only
     // when it, or the tracks whose notes are taken out, changed since.
+    // Answers whether it loaded the song.
     async prepare(song, muted, from) {
       // A channel whose every part is muted is muted in the synthesizer; a
       // muted part that shares its channel with one still heard has its
@@ -133,7 +157,8 @@ export async function startEngine(context, output) {
         else silent.add(part.channel);
       }
       const version = partly.map((p) => `${p.track} ${p.channel}`).sort().join(',');
-      if (loaded !== song || song.version !== version) {
+      const load = loaded !== song || song.version !== version;
+      if (load) {
         sequencer.pause();
         const changed = songLoaded(sequencer);
         sequencer.loadNewSongList([partly.length === 0 ? song.midi : withoutNotes(song.midi, partly)]);
@@ -142,18 +167,34 @@ export async function startEngine(context, output) {
         song.version = version;
       }
       synth.midiChannels.forEach((channel, c) => channel.setSystemParameter('isMuted', silent.has(c)));
-      if (from !== null) this.seek(from);
+      if (from !== null) seekNow(from);
+      return load;
     },
-    // Applies a new set of muted tracks while playing or paused.
-    async mute(song, muted) {
-      const playing = !sequencer.paused;
-      const at = sequencer.currentTime;
-      const before = song.version;
-      await this.prepare(song, muted, null);
-      if (song.version !== before) {
-        this.seek(at);
-        if (playing) sequencer.play();
-      }
+    // Applies the set of muted tracks as it is now, playing or paused. A
+    // song given to the sequencer again goes on where it was, or where a
+    // seek made meanwhile asked.
+    mute(song, muted) {
+      pending += 1;
+      const run = async () => {
+        const playing = !sequencer.paused;
+        const at = now();
+        target = at;
+        const reloaded = await api.prepare(song, muted, null);
+        const to = wanted !== null ? wanted : at;
+        wanted = null;
+        if (reloaded) {
+          seekNow(to);
+          if (playing) sequencer.play();
+        } else if (to !== at) {
+          seekNow(to);
+        } else {
+          target = null;
+        }
+      };
+      queue = queue.then(run).finally(() => {
+        pending -= 1;
+      });
+      return queue;
     },
     play() {
       sequencer.play();
@@ -166,18 +207,20 @@ export async function startEngine(context, output) {
       sequencer.pause();
       synth.stopAll(true);
     },
-    // A note that starts exactly at the sought time would be skipped, so
-    // the sequencer is sent a few milliseconds earlier.
     seek(seconds) {
-      sequencer.currentTime = Math.max(0, seconds - 0.005);
+      if (pending > 0) {
+        wanted = seconds;
+        target = seconds;
+      } else {
+        seekNow(seconds);
+      }
     },
-    time: () => sequencer.currentHighResolutionTime,
+    // The song's time, as the player shows it.
+    time: now,
     voices: () => synth.voiceCount,
     onEnded(callback) {
       ended = callback;
     },
-    onSeeked(callback) {
-      seeked = callback;
-    },
   };
+  return api;
 }
