@@ -5,10 +5,10 @@
 // synthesizer's files come from the page's own server, the sound bank
 // only once a song is played.
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
+import { existsSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { browserSuite, convertFiles, openPage } from './harness.mjs';
+import { browserSuite, convertFiles, openPage, site } from './harness.mjs';
 import { AUDIO_TAP, PROBE, measure, probeSong, tailDbfs } from './probe.mjs';
 
 const suite = browserSuite('player', { initScript: AUDIO_TAP });
@@ -93,6 +93,12 @@ test('piano, drums and clarinet sound as General MIDI has them, and Stop silence
   assert.equal(bankFetches().length, 1);
   assert.ok(suite.browser.served.some((url) => /\/assets\/spessasynth_processor[^/]*\.js$/.test(url)),
     suite.browser.served.join('\n'));
+  // Everything asked of the server, by the page, its workers and the
+  // worklet, is a file of the site.
+  const missing = suite.browser.served
+    .map((url) => decodeURIComponent(new URL(url, 'http://127.0.0.1').pathname))
+    .filter((path) => !existsSync(join(site, path.endsWith('/') ? `${path}index.html` : path)));
+  assert.deepEqual(missing, []);
 });
 
 test('the position slider starts playback where it is set, and the time reads m:ss / m:ss', async () => {
