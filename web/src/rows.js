@@ -58,6 +58,7 @@ export function createRowsView({ list, batchLabel, batchProgress, downloadAll, c
   // What the view keeps for each job's row.
   const views = new Map();
   let sounding = null;
+  let newest = null;
 
   function note(view, text, kind) {
     const p = element('p', { class: `note ${kind}`, 'data-note': kind }, text);
@@ -118,6 +119,14 @@ export function createRowsView({ list, batchLabel, batchProgress, downloadAll, c
       if (job.problem.detail) row.dataset.detail = job.problem.detail;
     }
     row.dataset.state = 'done';
+    newest = view;
+    showNewest();
+  }
+
+  // On a phone the rows run below the screen: the newest result is brought
+  // into view as it comes, and again when a picture above it pushes it on.
+  function showNewest() {
+    if (newest && window.matchMedia('(max-width: 40rem)').matches) newest.row.scrollIntoView({ block: 'nearest' });
   }
 
   function picture(job) {
@@ -174,6 +183,7 @@ export function createRowsView({ list, batchLabel, batchProgress, downloadAll, c
     figure.append(legend);
     view.notes.after(figure);
     const geometry = drawPianoRoll(canvas, pic);
+    showNewest();
     if (pic.notes.count === 0) return;
     const slot = element('div', { class: 'player' });
     figure.after(slot);
@@ -200,6 +210,7 @@ export function createRowsView({ list, batchLabel, batchProgress, downloadAll, c
     const view = views.get(job.id);
     if (!view) return;
     views.delete(job.id);
+    if (newest === view) newest = null;
     if (view.player) view.player.dispose();
     if (view.href) URL.revokeObjectURL(view.href);
     view.row.remove();

@@ -62,7 +62,20 @@ function serve(root, served, port = 0) {
   return new Promise((done) => server.listen(port, '127.0.0.1', () => done(server)));
 }
 
-const CHROMIUM_ARGS = [
+// The built site on a port of its own, for tools that drive their own
+// browser.
+export async function serveSite(root = site) {
+  const server = await serve(root, []);
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    close: () => {
+      server.closeAllConnections();
+      return new Promise((done) => server.close(done));
+    },
+  };
+}
+
+export const CHROMIUM_ARGS = [
   '--disable-gpu',
   '--disable-quic',
   '--no-first-run',
