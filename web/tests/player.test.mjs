@@ -9,7 +9,7 @@ import { existsSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { browserSuite, convertFiles, openPage, site } from './harness.mjs';
-import { AUDIO_TAP, PROBE, measure, probeSong, tailDbfs } from './probe.mjs';
+import { AUDIO_TAP, measure, note, probeSong, qelSong, tailDbfs, track } from './probe.mjs';
 
 const suite = browserSuite('player', { initScript: AUDIO_TAP });
 
@@ -178,6 +178,32 @@ test('each track in the legend has a checkbox, named as the track, that mutes it
   assert.ok(together.level(e5) > together.level(440) - 25, `E5 at ${together.level(e5)} dB with Harmony heard`);
   await item.getByRole('button', { name: 'Stop probe.mid' }).click();
   await waitState('probe.qel', 'stopped');
+});
+
+test('in a song of one track, each channel has its own checkbox', async () => {
+  // Format 0: the piano and the drums share the file's one track, which
+  // the legend shows as one entry for each channel.
+  const path = join(suite.dir, 'single.qel');
+  writeFileSync(path, qelSong([track('Single', [
+    { t: 0, bytes: [0xc0, 0] }, ...note(0, 69, 0, 3), ...note(9, 49, 0, 3, 120),
+    ...Array.from({ length: 12 }, (_, k) => note(9, 42, k * 0.25, k * 0.25 + 0.1, 110)).flat(),
+  ])], 0));
+  await convertFiles(suite.page, [path]);
+  const item = row('single.qel');
+  const names = await item.locator('.legend input[type=checkbox]').evaluateAll((boxes) =>
+    boxes.map((b) => b.labels[0].textContent.trim()));
+  assert.equal(names.length, 2, names.join(', '));
+  // The drums' entry is the second; muted, only the piano is left.
+  await item.locator('.legend input[type=checkbox]').nth(1).uncheck();
+  await item.getByRole('button', { name: 'Play single.mid' }).click();
+  const piano = measure(await hearAt('single.qel', 1.0));
+  assert.ok(Math.abs(piano.peakHz - 440) < 6, `peak at ${piano.peakHz} Hz`);
+  assert.ok(piano.flatness < 0.01, `drums heard: flatness ${piano.flatness}`);
+  await item.locator('.legend input[type=checkbox]').nth(1).check();
+  const both = measure(await hearAt('single.qel', 2.0));
+  assert.ok(both.flatness > 10 * piano.flatness, `drums not back: flatness ${both.flatness}`);
+  await item.getByRole('button', { name: 'Stop single.mid' }).click();
+  await waitState('single.qel', 'stopped');
 });
 
 test('one song plays at a time, and Escape stops it', async () => {

@@ -47,17 +47,10 @@ export const note = (channel, key, from, to, velocity = 100) => [
 //   4.0-5.5 s  Clarinet (channel 2, program 71): A4
 //   6.0-7.5 s  Clarinet's A4 again with Harmony's E5 (659 Hz), a track of
 //              its own on the same channel
-export const PROBE = {
-  seconds: 7.5,
-  piano: [0, 1.5],
-  drums: [2, 3.5],
-  clarinet: [4, 5.5],
-  both: [6, 7.5],
-};
 
-// A Qel file of format 1 from track chunks made by track().
-export function qelSong(tracks) {
-  const header = Buffer.from([...Buffer.from('ABhd', 'latin1'), 0, 0, 0, 6, 0, 1, tracks.length >> 8,
+// A Qel file from track chunks made by track(), of format 1 unless told.
+export function qelSong(tracks, format = 1) {
+  const header = Buffer.from([...Buffer.from('ABhd', 'latin1'), 0, 0, 0, 6, 0, format, tracks.length >> 8,
     tracks.length & 0xff, DIVISION >> 8, DIVISION & 0xff]);
   return Buffer.concat([header, ...tracks]);
 }
