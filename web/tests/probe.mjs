@@ -40,14 +40,6 @@ export const note = (channel, key, from, to, velocity = 100) => [
   { t: to, bytes: [0x80 | channel, key, 0] },
 ];
 
-// Sections, each alone in its time:
-//   0.0-1.5 s  Piano (channel 1, program 0): A4, 440 Hz
-//   2.0-3.5 s  Drums (channel 10): a crash exactly at 2.0 s, alone until
-//              hi-hats and a snare join at 2.5 s
-//   4.0-5.5 s  Clarinet (channel 2, program 71): A4
-//   6.0-7.5 s  Clarinet's A4 again with Harmony's E5 (659 Hz), a track of
-//              its own on the same channel
-
 // A Qel file from track chunks made by track(), of format 1 unless told.
 export function qelSong(tracks, format = 1) {
   const header = Buffer.from([...Buffer.from('ABhd', 'latin1'), 0, 0, 0, 6, 0, format, tracks.length >> 8,
@@ -55,6 +47,13 @@ export function qelSong(tracks, format = 1) {
   return Buffer.concat([header, ...tracks]);
 }
 
+// The probe song, its sections each alone in its time:
+//   0.0-1.5 s  Piano (channel 1, program 0): A4, 440 Hz
+//   2.0-3.5 s  Drums (channel 10): a crash exactly at 2.0 s, alone until
+//              hi-hats and a snare join at 2.5 s
+//   4.0-5.5 s  Clarinet (channel 2, program 71): A4
+//   6.0-7.5 s  Clarinet's A4 again with Harmony's E5 (659 Hz), a track of
+//              its own on the same channel
 export function probeSong() {
   const hats = [];
   for (let t = 2.5; t < 3.5; t += 0.125) hats.push(...note(9, 42, t, t + 0.1, 110));
