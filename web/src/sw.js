@@ -46,8 +46,17 @@ self.addEventListener('message', (event) => {
   else if (event.data === 'tidy') event.waitUntil(tidy());
 });
 
+// This version's own file first: an older version's cache, kept while a
+// page of it is open, holds files of the same name (index.html) that
+// would otherwise be found first. A file of an older version's alone (a
+// hashed script that an open old page loads late) is found there.
+async function lookup(request) {
+  const own = await (await caches.open(CACHE)).match(request);
+  return own || caches.match(request);
+}
+
 async function fromCache(request) {
-  const hit = await caches.match(request);
+  const hit = await lookup(request);
   if (hit) return hit;
   const response = await fetch(request);
   if (response.ok && response.type === 'basic' && !request.headers.has('range')) {
@@ -58,7 +67,7 @@ async function fromCache(request) {
 }
 
 async function page(request) {
-  const hit = await caches.match(scoped('index.html'));
+  const hit = await (await caches.open(CACHE)).match(scoped('index.html'));
   return hit || fetch(request);
 }
 

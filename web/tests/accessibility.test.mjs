@@ -112,3 +112,28 @@ test('each control shows a focus ring of its own', async () => {
     await browser.close();
   }
 });
+
+test('where the browser can share files, each result has a Share button that shares it', async () => {
+  // Desktop Chromium on Linux shares nothing; a phone's browser is stood
+  // in for by a navigator that can.
+  const phoneShare = () => {
+    window.shared = [];
+    Object.defineProperty(navigator, 'canShare', { value: (data) => Boolean(data && data.files) });
+    Object.defineProperty(navigator, 'share', {
+      value: async (data) => {
+        window.shared.push(...data.files.map((f) => `${f.name} ${f.type} ${f.size}`));
+      },
+    });
+  };
+  const browser = await openPage({ initScript: phoneShare, contextOptions: PHONE });
+  try {
+    const { page } = browser;
+    const [path] = writeInputs(dir, [['shared.qel', Buffer.from('ABhdABrk\0\0\0\0')]]);
+    await convertFiles(page, [path]);
+    await page.getByRole('button', { name: 'Share shared.mid' }).click();
+    await page.waitForFunction(() => window.shared.length > 0);
+    assert.deepEqual(await page.evaluate(() => window.shared), ['shared.mid audio/midi 12']);
+  } finally {
+    await browser.close();
+  }
+});

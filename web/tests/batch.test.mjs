@@ -97,3 +97,23 @@ test('a folder of awkward names packs into a zip that is safe to unpack anywhere
   // The zip holds the earlier test's thirty files too, nothing else.
   assert.equal(left.size, before);
 });
+
+test('"Clear results" removes the finished rows and lets go of their downloads', async () => {
+  const page = suite.page;
+  const hrefs = await page.$$eval('#results a[download]', (links) => links.map((a) => a.href));
+  assert.ok(hrefs.length > 0);
+  await page.getByRole('button', { name: 'Clear results' }).click();
+  assert.equal(await page.locator('#results > li').count(), 0);
+  assert.equal(await page.textContent('#batch-label'), 'No files yet');
+  assert.equal(await page.isVisible('#download-all'), false);
+  assert.equal(await page.isVisible('#clear-results'), false);
+  // A revoked blob: address can no longer be read; the browser logs the
+  // failed fetch, which is this check's own and no fault of the page.
+  const logged = suite.browser.problems.length;
+  const message = page.waitForEvent('console', { predicate: (m) => m.type() === 'error', timeout: 60000 });
+  const readable = await page.evaluate((href) => fetch(href).then(() => true, () => false), hrefs[0]);
+  assert.equal(readable, false, 'the download was not revoked');
+  await message;
+  const added = suite.browser.problems.splice(logged);
+  assert.ok(added.every((p) => /Failed to load resource/.test(p)), `${added}`);
+});

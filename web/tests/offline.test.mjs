@@ -77,9 +77,15 @@ test('a new version waits for "Reload to update", and the page keeps its results
     const { page } = browser;
     await controlled(page);
     await convertsExactly(page, 'before');
-    await page.evaluate(() => {
-      window.sameDocument = true;
-    });
+    // A second page of the old version stays open throughout.
+    const old = await browser.context.newPage();
+    await old.goto(`${browser.origin}/`);
+    await controlled(old);
+    for (const p of [page, old]) {
+      await p.evaluate(() => {
+        window.sameDocument = true;
+      });
+    }
     appendFileSync(join(root, 'index.html'), '<!-- the next version -->\n');
     const made = spawnSync(process.execPath, [join(web, 'service-worker.mjs'), root], { encoding: 'utf8' });
     assert.equal(made.status, 0, made.stderr);
@@ -97,6 +103,9 @@ test('a new version waits for "Reload to update", and the page keeps its results
     assert.match(html, /the next version/);
     assert.equal(await page.isVisible('#update'), false);
     await convertsExactly(page, 'after');
+    // The old page was left alone, and still converts.
+    assert.equal(await old.evaluate(() => window.sameDocument), true);
+    await convertsExactly(old, 'old');
     checkClean(browser);
   } finally {
     await browser.close();
