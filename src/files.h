@@ -27,6 +27,7 @@ Arguments Program_arguments(int argc, char *argv[]);
 // run, so it stays allowed at both ends and as standard output.
 struct File_id {
     bool holds_bytes;
+    bool pipe; // a pipe or a FIFO, whose opening to read waits for a writer
     unsigned long long device;
     unsigned long long inode;
 };

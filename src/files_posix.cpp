@@ -10,6 +10,7 @@ namespace {
 File_id Id_of(const struct stat &st)
 {
     return File_id{S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode),
+                   S_ISFIFO(st.st_mode),
                    static_cast<unsigned long long>(st.st_dev),
                    static_cast<unsigned long long>(st.st_ino)};
 }

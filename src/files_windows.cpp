@@ -24,7 +24,7 @@ File_id Id_of(HANDLE handle)
         return File_id{};
     }
     return File_id{
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0,
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0, false,
         info.dwVolumeSerialNumber,
         (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) |
             info.nFileIndexLow};

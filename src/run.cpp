@@ -58,11 +58,18 @@ Run_result Wrong_arguments()
 Run_result Run(const char *source_name, const char *dest_name)
 {
     Run_outcome outcome{Ended_complete, false, source_name, dest_name};
-    File_id source_id{};
-    std::FILE *Input_File = Open_source(source_name, source_id);
     // Taken by name before the destination is created, since creating it
     // empties whatever file the name leads to.
     const File_id dest_id = Name_id(dest_name);
+    // Opening a FIFO to read waits for a writer, and when the FIFO is also
+    // the destination the only writer would be this run: it is refused by
+    // name before it is opened, or the run would wait forever.
+    if (dest_id.pipe && Same_file(Name_id(source_name), dest_id)) {
+        outcome.ending = Ended_same_file;
+        return Result(outcome, dest_id, dest_id);
+    }
+    File_id source_id{};
+    std::FILE *Input_File = Open_source(source_name, source_id);
     if (Input_File == nullptr) {
         outcome.ending = Ended_not_found;
         return Result(outcome, source_id, dest_id);
