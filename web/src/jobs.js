@@ -10,8 +10,6 @@
 
 import { midiName } from './names.js';
 
-export const OUTCOMES = ['converted', 'warned', 'failed'];
-
 // The result of a conversion, as the converter reports it, into an
 // outcome that the view can say in words.
 function outcomeOf(result) {

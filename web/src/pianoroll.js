@@ -27,6 +27,28 @@ function timeLabel(t) {
   return `${m}:${String(s).padStart(2, '0')}`;
 }
 
+// A very large song is drawn from its summary: for each column of time
+// and each pitch, the track (plus one, 0 for none) of a note sounding
+// there, each run of one track drawn as one bar.
+function drawSummary(g, summary, { x, width, y, row, low, high }) {
+  const { columns, cells } = summary;
+  const step = width / columns;
+  for (let p = low; p <= high; p += 1) {
+    const base = p * columns;
+    let c = 0;
+    while (c < columns) {
+      const value = cells[base + c];
+      let end = c + 1;
+      while (end < columns && cells[base + end] === value) end += 1;
+      if (value !== 0) {
+        g.fillStyle = trackColour(value - 1);
+        g.fillRect(x + c * step, y(p) + 0.5, Math.max(1.5, (end - c) * step), Math.max(1, row - 1));
+      }
+      c = end;
+    }
+  }
+}
+
 // Draws the notes on the canvas and returns the geometry that the play
 // cursor needs: where time 0 and the end of the song fall.
 export function drawPianoRoll(canvas, picture) {
@@ -90,10 +112,14 @@ export function drawPianoRoll(canvas, picture) {
     g.fillText(timeLabel(t), Math.min(x(t), width - 20), height - BOTTOM + 5);
   }
 
-  for (let k = 0; k < notes.count; k += 1) {
-    g.fillStyle = trackColour(notes.track[k]);
-    const w = Math.max(1.5, (notes.duration[k] / span) * plotWidth);
-    g.fillRect(x(notes.time[k]), y(notes.pitch[k]) + 0.5, w, Math.max(1, row - 1));
+  if (picture.summary) {
+    drawSummary(g, picture.summary, { x: LEFT, width: plotWidth, y, row, low, high });
+  } else {
+    for (let k = 0; k < notes.count; k += 1) {
+      g.fillStyle = trackColour(notes.track[k]);
+      const w = Math.max(1.5, (notes.duration[k] / span) * plotWidth);
+      g.fillRect(x(notes.time[k]), y(notes.pitch[k]) + 0.5, w, Math.max(1, row - 1));
+    }
   }
   canvas.dataset.notes = String(notes.count);
   return { left: LEFT, width: plotWidth, seconds: span };
