@@ -673,6 +673,18 @@ const Cli_case stream_cases[] = {
      "",
      0,
      {{"a.mid", mid}, {"out.mid", mid}, {"closed", ""}, {"status", "0\n"}}},
+    {"reader of the destination pipe gone",
+     "the run ended by SIGPIPE, with no message and status 141",
+     Posix_only,
+     {{"a.qel", qel}},
+     nullptr,
+     "{ until [ -e closed ]; do sleep 0.01; done; "
+     "qel2mid a.qel /dev/stdout; echo $? > status; } | "
+     "{ exec <&-; : > closed; }",
+     "",
+     0,
+     {{"a.qel", qel}, {"closed", ""}, {"status", "1\n"}},
+     "\n/dev/stdout Write error!!"},
     {"messages cannot be written",
      "a failed message write taken for a failed conversion",
      Posix_only,
