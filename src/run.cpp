@@ -71,8 +71,12 @@ Run_result Run(const char *source_name, const char *dest_name)
     File_id source_id{};
     std::FILE *Input_File = Open_source(source_name, source_id);
     if (Input_File == nullptr) {
+        // A source that is there but cannot be opened (no permission to
+        // read it, no descriptor left) can still be standard output's
+        // file, as after ">> song.qel", so the message keeps off the file
+        // that its name leads to.
         outcome.ending = Ended_not_found;
-        return Result(outcome, source_id, dest_id);
+        return Result(outcome, Name_id(source_name), dest_id);
     }
     // Creating the destination would empty the source before it is read,
     // and one pipe named twice would read back its own output forever.

@@ -613,6 +613,19 @@ const Cli_case stream_cases[] = {
      1,
      {{"a.qel", qel}},
      same},
+    // No descriptor is left for the source, so that it is there and
+    // still cannot be opened, as a file that its user may write but not
+    // read cannot (which root, who runs CI, could read all the same).
+    {"source that cannot be opened, standard output appended to it",
+     "the not-found message appended to the source",
+     Posix_only,
+     {{"a.qel", qel}},
+     nullptr,
+     "( ulimit -n 3; exec qel2mid a.qel out.mid ) >> a.qel",
+     "",
+     1,
+     {{"a.qel", qel}},
+     "\na.qel File not found!!"},
     {"source missing, standard output on the destination",
      "the not-found message written into the named destination",
      Everywhere,
@@ -880,6 +893,11 @@ TEST_P(Cli, runs_as_the_table_says)
     if (std::getenv("QEL2MID_WRAPPER") != nullptr &&
         c.command.find("2>&-") != std::string::npos) {
         GTEST_SKIP() << "a wrapper needs standard error for itself";
+    }
+    // Nor with no descriptor to spare beyond the three standard streams.
+    if (std::getenv("QEL2MID_WRAPPER") != nullptr &&
+        c.command.find("ulimit -n") != std::string::npos) {
+        GTEST_SKIP() << "a wrapper needs descriptors of its own";
     }
     SCOPED_TRACE(std::string("guards against: ") + c.guards);
     const fs::path home = fs::current_path();
