@@ -66,15 +66,6 @@ Messages Compose_messages(const Run_outcome &outcome)
     return m;
 }
 
-std::size_t Messages_size(const Messages &messages)
-{
-    std::size_t size = 0;
-    for (std::size_t k = 0; k < messages.count; ++k) {
-        size += messages.pieces[k].size;
-    }
-    return size;
-}
-
 int Exit_status_of(Run_ending ending)
 {
     return ending == Ended_complete ? Exit_success : Exit_failure;

@@ -46,9 +46,6 @@ struct Messages {
 // they are valid as long as those names are.
 Messages Compose_messages(const Run_outcome &outcome);
 
-// The total size of the messages, in bytes.
-std::size_t Messages_size(const Messages &messages);
-
 // The status with which a run that ended so ends its process.
 int Exit_status_of(Run_ending ending);
 

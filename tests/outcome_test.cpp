@@ -13,7 +13,6 @@ std::string Text_of(const Messages &m)
     for (std::size_t k = 0; k < m.count; ++k) {
         text.append(m.pieces[k].text, m.pieces[k].size);
     }
-    EXPECT_EQ(text.size(), Messages_size(m));
     return text;
 }
 
