@@ -43,11 +43,12 @@ foreach(needed ${musl_include}/stdio.h ${musl_specs}
 endforeach()
 
 # libstdc++'s configuration asks the C library which glibc it is; musl is
-# none.
+# none. The flags are one string that the shell splits, so the header's
+# path, which is the clone's and may hold a space, is quoted for it.
 set(not_glibc ${CMAKE_CURRENT_LIST_DIR}/musl-not-glibc.h)
 set(CMAKE_CXX_FLAGS_INIT
     "-nostdinc -isystem ${cxx_include} -isystem ${cxx_machine_include} \
--isystem ${musl_include} -isystem ${gcc_include} -include ${not_glibc}")
+-isystem ${musl_include} -isystem ${gcc_include} -include \"${not_glibc}\"")
 set(CMAKE_CXX_LINK_EXECUTABLE
     "${musl_cc} <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> \
 -o <TARGET> <LINK_LIBRARIES> -specs ${musl_specs} -static")
