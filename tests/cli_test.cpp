@@ -894,10 +894,15 @@ TEST_P(Cli, runs_as_the_table_says)
         c.command.find("2>&-") != std::string::npos) {
         GTEST_SKIP() << "a wrapper needs standard error for itself";
     }
-    // Nor with no descriptor to spare beyond the three standard streams.
-    if (std::getenv("QEL2MID_WRAPPER") != nullptr &&
-        c.command.find("ulimit -n") != std::string::npos) {
-        GTEST_SKIP() << "a wrapper needs descriptors of its own";
+    // Nor with no descriptor to spare beyond the three standard streams,
+    // and neither does a tool that loads libraries (the sanitizers' build
+    // even spins for ever); another build given by QEL2MID_TOOL is taken to
+    // be static, as the musl build is.
+    if (c.command.find("ulimit -n") != std::string::npos &&
+        (std::getenv("QEL2MID_WRAPPER") != nullptr ||
+         (std::getenv("QEL2MID_TOOL") == nullptr && !QEL2MID_TOOL_STATIC))) {
+        GTEST_SKIP() << "a wrapper or a dynamic loader needs descriptors "
+                        "of its own";
     }
     SCOPED_TRACE(std::string("guards against: ") + c.guards);
     const fs::path home = fs::current_path();
