@@ -4,7 +4,7 @@
 // for "Reload to update" without reloading a page that holds results.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { appendFileSync, cpSync, readFileSync } from 'node:fs';
+import { appendFileSync, cpSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -35,6 +35,29 @@ async function convertsExactly(page, label) {
   }
 }
 
+// Makes the copy of the site at root its next version, as a release
+// would: change alters its files, then the service worker is written
+// again from them.
+function nextVersion(root, change) {
+  change();
+  const made = spawnSync(process.execPath, [join(web, 'service-worker.mjs'), root], { encoding: 'utf8' });
+  assert.equal(made.status, 0, made.stderr);
+}
+
+// The page finds the new version and offers it.
+async function findUpdate(page) {
+  await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+  await page.waitForSelector('#update:not([hidden])', { timeout: 120000 });
+}
+
+// "Reload to update" is clicked, and the page reloads into the new version.
+async function reloadToUpdate(page) {
+  await Promise.all([
+    page.waitForEvent('load', { timeout: 120000 }),
+    page.getByRole('button', { name: 'Reload to update' }).click(),
+  ]);
+}
+
 function checkClean(browser) {
   assert.deepEqual(browser.foreignRequests(), [], 'requests left 127.0.0.1');
   assert.deepEqual(browser.problems, [], 'script errors reached the page');
@@ -62,6 +85,11 @@ test('with the network lost, the page converts as loaded, reloaded and in a new 
     await convertsExactly(tab, 'tab');
     assert.equal(await tab.evaluate(async () => (await (await fetch('./sounds/TimGM6mb.sf2')).arrayBuffer()).byteLength),
       readFileSync(join(site, 'sounds/TimGM6mb.sf2')).length, 'the bank, cached on first use, offline');
+    // The page's link to its licences opens them, not the page again.
+    await tab.getByRole('link', { name: 'licences' }).click();
+    await tab.waitForURL(/LICENSES\.txt$/);
+    assert.equal(await tab.evaluate(() => document.body.innerText.trim()),
+      readFileSync(join(site, 'LICENSES.txt'), 'utf8').trim());
     checkClean(browser);
   } finally {
     await browser.close();
@@ -86,18 +114,12 @@ test('a new version waits for "Reload to update", and the page keeps its results
         window.sameDocument = true;
       });
     }
-    appendFileSync(join(root, 'index.html'), '<!-- the next version -->\n');
-    const made = spawnSync(process.execPath, [join(web, 'service-worker.mjs'), root], { encoding: 'utf8' });
-    assert.equal(made.status, 0, made.stderr);
-    await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
-    await page.waitForSelector('#update:not([hidden])', { timeout: 120000 });
+    nextVersion(root, () => appendFileSync(join(root, 'index.html'), '<!-- the next version -->\n'));
+    await findUpdate(page);
     // Found, and waiting: nothing reloaded on its own, the results stay.
     assert.equal(await page.evaluate(() => window.sameDocument), true);
     assert.equal((await rows(page)).length, 2);
-    await Promise.all([
-      page.waitForEvent('load', { timeout: 120000 }),
-      page.getByRole('button', { name: 'Reload to update' }).click(),
-    ]);
+    await reloadToUpdate(page);
     assert.equal(await page.evaluate(() => window.sameDocument), undefined);
     const html = await page.evaluate(async () => (await fetch('./index.html')).text());
     assert.match(html, /the next version/);
@@ -106,6 +128,59 @@ test('a new version waits for "Reload to update", and the page keeps its results
     // The old page was left alone, and still converts.
     assert.equal(await old.evaluate(() => window.sameDocument), true);
     await convertsExactly(old, 'old');
+    checkClean(browser);
+  } finally {
+    await browser.close();
+  }
+});
+
+test('the sound bank is fetched once for every version with the same bank, and only its own bytes are kept', async () => {
+  const root = join(dir, 'bank-site');
+  cpSync(site, root, { recursive: true });
+  const bankFile = join(root, 'sounds/TimGM6mb.sf2');
+  const bank = readFileSync(bankFile);
+  const browser = await openPage({ root });
+  try {
+    const { page } = browser;
+    await controlled(page);
+    const fetched = () => browser.served.filter((url) => url.endsWith('/sounds/TimGM6mb.sf2')).length;
+    // As the first Play fetches it: the bytes' length, as the page sees them.
+    const play = () => page.evaluate(async () => (await (await fetch('./sounds/TimGM6mb.sf2')).arrayBuffer()).byteLength);
+    // Only one version's cache and one kept bank are left once the page
+    // is the one window.
+    const settled = (count) => page.waitForFunction(
+      (n) => caches.keys().then((names) => names.length === n), count, { timeout: 120000 });
+
+    // Other bytes than this version was built with (a server part way
+    // through a release, or an HTTP cache's stale copy): handed to the
+    // page, never kept.
+    writeFileSync(bankFile, Buffer.concat([bank, Buffer.from('not this version')]));
+    assert.equal(await play(), bank.length + 16);
+    assert.equal(await play(), bank.length + 16);
+    assert.equal(fetched(), 2, 'a bank of other bytes was kept');
+    writeFileSync(bankFile, bank);
+    assert.equal(await play(), bank.length);
+    assert.equal(await play(), bank.length);
+    assert.equal(fetched(), 3, 'the bank was not kept');
+
+    // A new version with the same bank keeps it.
+    nextVersion(root, () => appendFileSync(join(root, 'index.html'), '<!-- the next version -->\n'));
+    await findUpdate(page);
+    await reloadToUpdate(page);
+    await settled(2);
+    assert.equal(await play(), bank.length);
+    assert.equal(fetched(), 3, 'the same bank was fetched again for a new version');
+
+    // A new bank is fetched, and the old one's cache goes.
+    const before = await page.evaluate(() => caches.keys());
+    nextVersion(root, () => writeFileSync(bankFile, Buffer.concat([bank, Buffer.from('new')])));
+    await findUpdate(page);
+    await reloadToUpdate(page);
+    assert.equal(await play(), bank.length + 3);
+    assert.equal(fetched(), 4);
+    await settled(2);
+    const after = await page.evaluate(() => caches.keys());
+    assert.equal(after.filter((name) => before.includes(name)).length, 0, `${before} and then ${after}`);
     checkClean(browser);
   } finally {
     await browser.close();
