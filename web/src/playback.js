@@ -34,19 +34,38 @@ function unsupported(audio) {
   return null;
 }
 
+// What the row says of a failure: the page's own words where the
+// synthesizer gave some (error.words), else the words given here; a
+// script's or a library's own text is never shown, only kept (detailOf)
+// for whoever looks into the page.
+function wordsOf(error, otherwise) {
+  return (error && error.words) || otherwise;
+}
+
+function detailOf(error) {
+  if (error && error.detail) return error.detail;
+  return error && error.words ? null : String(error && error.message ? error.message : error);
+}
+
 // The context must be made, or resumed, while the click is being handled,
-// before anything is awaited: browsers let audio start only then.
+// before anything is awaited: browsers let audio start only then. Its
+// output stays as the last fade left it until the song starts (loud).
 function audioContext() {
   if (context === null) {
     context = new AudioContext();
     output = context.createGain();
     output.connect(context.destination);
   }
+  if (context.state !== 'running') context.resume().catch(() => {});
+  return context;
+}
+
+// The output back at full level, once whatever an earlier song left
+// sounding has been silenced: a fade only turned it down.
+function loud() {
   const now = context.currentTime;
   output.gain.cancelScheduledValues(now);
   output.gain.setValueAtTime(1, now);
-  if (context.state !== 'running') context.resume().catch(() => {});
-  return context;
 }
 
 // The synthesizer, set up once for the page; a failure is kept only for
@@ -64,7 +83,7 @@ function synthesizer(audio) {
           })
           .catch((error) => {
             engine = null;
-            return { reason: `the synthesizer could not start (${error && error.message ? error.message : error})` };
+            return { reason: wordsOf(error, 'the synthesizer could not start'), detail: detailOf(error) };
           });
   }
   return engine;
@@ -83,9 +102,14 @@ function fadeOut(own, idle) {
   suspendLater(own, idle, SUSPEND_AFTER_MS);
 }
 
+// What the last fade left to stop once it is silent: the simple
+// synthesizer's voices, which a song started sooner must not bring back.
+let leftover = () => {};
+
 function suspendLater(own, idle, delay) {
   fadeGeneration += 1;
   const mine = fadeGeneration;
+  leftover = own;
   setTimeout(() => {
     own();
     if (mine !== fadeGeneration || current?.state === 'playing' || current?.state === 'loading') return;
@@ -94,9 +118,13 @@ function suspendLater(own, idle, delay) {
   }, delay);
 }
 
-// A song starting cancels the suspension that an earlier fade planned.
+// A song starting cancels the suspension that an earlier fade planned,
+// and stops at once what that fade left.
 function keepFading() {
   fadeGeneration += 1;
+  const stopNow = leftover;
+  leftover = () => {};
+  stopNow();
 }
 
 document.addEventListener('keydown', (event) => {
@@ -126,6 +154,7 @@ export function createPlayback(song, onChange = () => {}) {
   let handle = null; // the synthesizer's parsed song
   let simple = null; // the simple synthesizer's running notes
   let mutes = 0; // changes to muted, so that a start can tell it missed one
+  let attempt = 0; // each Play's number, so that only the latest one starts
 
   const player = {
     state: 'stopped', // or 'loading', 'playing', 'paused'
@@ -134,6 +163,7 @@ export function createPlayback(song, onChange = () => {}) {
     at: 0, // where playback starts or was paused, in seconds
     duration: song.seconds,
     error: null,
+    detail: null, // a script's own text behind error or fallback, never shown
 
     // Seconds into the song, for the cursor and the time display.
     position() {
@@ -158,10 +188,12 @@ export function createPlayback(song, onChange = () => {}) {
       }
       current = player;
       keepFading();
+      attempt += 1;
       const audio = audioContext();
       set('loading');
-      start(audio).catch((error) => {
-        player.error = `The song could not be played: ${error && error.message ? error.message : error}`;
+      start(audio, attempt).catch((error) => {
+        player.error = 'The song could not be played here. Download the MIDI file to hear it in a MIDI player.';
+        player.detail = detailOf(error);
         player.stop();
       });
     },
@@ -253,37 +285,49 @@ export function createPlayback(song, onChange = () => {}) {
     simple = notes;
   }
 
-  async function start(audio) {
-    const { api, reason } = await synthesizer(audio);
-    if (current !== player || player.state !== 'loading') return;
+  async function start(audio, mine) {
+    // A later Play, or a Pause or Stop, makes this start stale.
+    const stale = () => current !== player || player.state !== 'loading' || mine !== attempt;
+    const { api, reason, detail } = await synthesizer(audio);
+    if (stale()) return;
     if (api) {
+      // The tail of what played before (its release and reverb, faded out
+      // but still ringing until the synthesizer is silenced) would be
+      // heard again once the output is back at full level.
+      api.silence();
       try {
         if (!handle) handle = { api, song: api.song(await song.blob.arrayBuffer(), parts(song)) };
-        if (current !== player || player.state !== 'loading') return;
+        if (stale()) return;
         player.duration = handle.song.duration;
         const from = player.at;
         const mutesBefore = mutes;
         await api.prepare(handle.song, muted, from);
-        if (current !== player || player.state !== 'loading') return;
+        if (stale()) return;
         // The slider or a checkbox may have moved while the song loaded.
         if (mutes !== mutesBefore || player.at !== from) {
           if (mutes !== mutesBefore) await api.prepare(handle.song, muted, null);
           api.seek(player.at);
         }
-        if (current !== player || player.state !== 'loading') return;
+        if (stale()) return;
         player.engine = 'synthesizer';
         player.fallback = null;
+        player.error = null;
+        player.detail = null;
+        loud();
         api.play();
         set('playing');
         return;
       } catch (error) {
         handle = null;
-        player.fallback = error && error.message ? error.message : String(error);
+        player.fallback = wordsOf(error, 'the synthesizer could not play this song');
+        player.detail = detailOf(error);
       }
     } else {
       player.fallback = reason;
+      player.detail = detail || null;
     }
     player.engine = 'simple';
+    loud();
     startSimple(audio, player.at);
     set('playing');
   }

@@ -2,7 +2,7 @@
 // the song; the player puts its controls there and reports back through
 // two hooks, so that the view needs to know nothing of how it sounds:
 //
-//   mountPlayer(slot, song, hooks) -> { stop(), dispose() }
+//   mountPlayer(slot, song, hooks) -> { dispose() }
 //     slot   an empty element, the player's own
 //     song   { name: the .mid file's name, blob: its bytes,
 //              notes: { count, time, duration, pitch, velocity, track }
@@ -12,13 +12,14 @@
 //              track's mute checkbox }
 //     hooks  { position(seconds or null): moves the picture's cursor, null
 //              hides it; playing(true or false): the song started or
-//              stopped, by its controls, its end or stop() }
-//   stop()     stops the song if it plays (Escape, another song's Play)
+//              stopped, by its controls, its end, Escape or another
+//              song's Play }
 //   dispose()  stops it and lets go of everything (the row is removed)
 //
 // The controls: Play and Pause on one button, Stop, a position slider
 // with the time as m:ss / m:ss, and the mute checkboxes. One song sounds
-// at a time: Play on another row stops the one playing (playback.js).
+// at a time: Play on another row stops the one playing, and Escape stops
+// whatever plays (playback.js).
 import { createPlayback } from './playback.js';
 
 export function clock(seconds) {
@@ -88,6 +89,10 @@ export function mountPlayer(slot, song, hooks) {
         'no drums; download the MIDI file to hear it with its own instruments.';
     }
     note.hidden = !(playback.error || playback.fallback);
+    // A script's own words behind the note, for whoever looks into the
+    // page; never shown.
+    if (playback.detail) slot.dataset.detail = playback.detail;
+    else delete slot.dataset.detail;
     const playing = playback.state === 'playing';
     if (playing !== wasPlaying) {
       wasPlaying = playing;
@@ -130,7 +135,6 @@ export function mountPlayer(slot, song, hooks) {
 
   update();
   return {
-    stop: () => playback.stop(),
     dispose() {
       playback.stop();
       cancelAnimationFrame(frame);

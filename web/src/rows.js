@@ -57,7 +57,6 @@ const OUTCOME_WORDS = {
 export function createRowsView({ list, batchLabel, batchProgress, downloadAll, clearButton }, model) {
   // What the view keeps for each job's row.
   const views = new Map();
-  let sounding = null;
   let newest = null;
 
   function note(view, text, kind) {
@@ -200,8 +199,6 @@ export function createRowsView({ list, batchLabel, batchProgress, downloadAll, c
       },
       playing(isPlaying) {
         row.dataset.playing = isPlaying ? 'true' : 'false';
-        if (isPlaying) sounding = view;
-        else if (sounding === view) sounding = null;
       },
     });
   }
@@ -230,9 +227,4 @@ export function createRowsView({ list, batchLabel, batchProgress, downloadAll, c
 
   const handlers = { added, converting, progress: showProgress, done, picture, removed, batch };
   model.subscribe((change, job) => handlers[change](job));
-
-  // Escape stops whatever plays, wherever the focus is.
-  document.addEventListener('keydown', (event) => {
-    if (event.key === 'Escape' && sounding && sounding.player) sounding.player.stop();
-  });
 }

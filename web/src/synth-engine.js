@@ -10,9 +10,33 @@ import processorUrl from 'spessasynth_lib/dist/spessasynth_processor.min.js?url'
 
 export const BANK_PATH = 'sounds/TimGM6mb.sf2';
 
+// A failure said in the page's own words, which the row shows; the
+// script's or the library's own text goes with it only as its cause, for
+// whoever looks into the page.
+function failed(words, cause) {
+  const error = new Error(words);
+  error.words = words;
+  if (cause !== undefined) error.detail = String(cause && cause.message ? cause.message : cause);
+  return error;
+}
+
+// Runs step, and says in words what it was for if it fails.
+async function step(words, run) {
+  try {
+    return await run();
+  } catch (error) {
+    throw error && error.words ? error : failed(words, error);
+  }
+}
+
 async function fetchBank() {
-  const response = await fetch(new URL(BANK_PATH, document.baseURI));
-  if (!response.ok) throw new Error(`the sound bank could not be loaded (HTTP ${response.status})`);
+  let response;
+  try {
+    response = await fetch(new URL(BANK_PATH, document.baseURI));
+  } catch (error) {
+    throw failed('the sound bank could not be loaded: the first song played needs the network, once', error);
+  }
+  if (!response.ok) throw failed(`the sound bank could not be loaded (HTTP ${response.status})`);
   return response.arrayBuffer();
 }
 
@@ -30,7 +54,7 @@ function songLoaded(sequencer) {
     });
     events.addEvent('midiError', 'qel2mid-load', (error) => {
       done();
-      reject(new Error(`the synthesizer could not read the song: ${error && error.message ? error.message : error}`));
+      reject(failed('the synthesizer could not read the song', error));
     });
   });
 }
@@ -90,14 +114,16 @@ function withoutNotes(midi, silenced) {
 // Sets up the synthesizer on the context, which the caller has created in
 // the click handler; its sound goes to output.
 export async function startEngine(context, output) {
-  await context.audioWorklet.addModule(processorUrl);
+  await step('its audio worklet could not be loaded', () => context.audioWorklet.addModule(processorUrl));
   const synth = new WorkletSynthesizer(context);
   synth.connect(output);
   const bank = await fetchBank();
   // addSoundBank takes the buffer over (it is detached), so no copy of it
   // is kept here.
-  await synth.soundBankManager.addSoundBank(bank, 'gm');
-  await synth.isReady;
+  await step('the sound bank could not be read', async () => {
+    await synth.soundBankManager.addSoundBank(bank, 'gm');
+    await synth.isReady;
+  });
   // The piano roll starts at time 0, so the player does too.
   const sequencer = new Sequencer(synth, { skipToFirstNoteOn: false });
   sequencer.loopCount = 0;
@@ -130,45 +156,60 @@ export async function startEngine(context, output) {
   let wanted = null;
   const now = () => (target !== null ? target : sequencer.currentHighResolutionTime);
 
+  // What api.prepare below does, one call at a time.
+  async function load(song, muted, from) {
+    // A channel whose every part is muted is muted in the synthesizer; a
+    // muted part that shares its channel with one still heard has its
+    // notes taken out of the song instead.
+    const heard = new Set();
+    for (const [track, part] of song.parts) if (!muted.has(track)) heard.add(part.channel);
+    const silent = new Set();
+    const partly = [];
+    for (const [track, part] of song.parts) {
+      if (!muted.has(track)) continue;
+      if (heard.has(part.channel)) partly.push(part);
+      else silent.add(part.channel);
+    }
+    const version = partly.map((p) => `${p.track} ${p.channel}`).sort().join(',');
+    const reload = loaded !== song || song.version !== version;
+    if (reload) {
+      sequencer.pause();
+      const changed = songLoaded(sequencer);
+      sequencer.loadNewSongList([partly.length === 0 ? song.midi : withoutNotes(song.midi, partly)]);
+      await changed;
+      loaded = song;
+      song.version = version;
+    }
+    synth.midiChannels.forEach((channel, c) => channel.setSystemParameter('isMuted', silent.has(c)));
+    if (from !== null) seekNow(from);
+    return reload;
+  }
+  let preparing = Promise.resolve();
+
   const api = {
     // Parses a converted file once, for the song handle below; parts as
     // findParts takes them.
     song(bytes, parts) {
-      const midi = BasicMIDI.fromArrayBuffer(bytes);
+      let midi;
+      try {
+        midi = BasicMIDI.fromArrayBuffer(bytes);
+      } catch (error) {
+        throw failed('the synthesizer could not read the song', error);
+      }
       // The sequencer takes no song that lasts no time, and says nothing.
-      if (!(midi.duration > 0)) throw new Error('the song lasts no time');
+      if (!(midi.duration > 0)) throw failed('the song lasts no time');
       return { midi, parts: findParts(midi, parts), duration: midi.duration, version: null };
     },
     // Makes song the sequencer's, with the given picture tracks muted,
     // paused at from seconds (or where it is, for null). Loads it only
     // when it, or the tracks whose notes are taken out, changed since.
     // Answers whether it loaded the song.
-    async prepare(song, muted, from) {
-      // A channel whose every part is muted is muted in the synthesizer; a
-      // muted part that shares its channel with one still heard has its
-      // notes taken out of the song instead.
-      const heard = new Set();
-      for (const [track, part] of song.parts) if (!muted.has(track)) heard.add(part.channel);
-      const silent = new Set();
-      const partly = [];
-      for (const [track, part] of song.parts) {
-        if (!muted.has(track)) continue;
-        if (heard.has(part.channel)) partly.push(part);
-        else silent.add(part.channel);
-      }
-      const version = partly.map((p) => `${p.track} ${p.channel}`).sort().join(',');
-      const load = loaded !== song || song.version !== version;
-      if (load) {
-        sequencer.pause();
-        const changed = songLoaded(sequencer);
-        sequencer.loadNewSongList([partly.length === 0 ? song.midi : withoutNotes(song.midi, partly)]);
-        await changed;
-        loaded = song;
-        song.version = version;
-      }
-      synth.midiChannels.forEach((channel, c) => channel.setSystemParameter('isMuted', silent.has(c)));
-      if (from !== null) seekNow(from);
-      return load;
+    prepare(song, muted, from) {
+      // One after another: two loads at once would each take the other's
+      // answer from the worklet.
+      const run = preparing.then(() => load(song, muted, from));
+      preparing = run.catch(() => {});
+      return run;
     },
     // Applies the set of muted tracks as it is now, playing or paused. A
     // song given to the sequencer again goes on where it was, or where a
