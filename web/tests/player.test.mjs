@@ -44,8 +44,11 @@ async function waitState(file, state) {
   );
 }
 
+// Once a song is stopped, the context is suspended when its tail has
+// rung out: a test that hears silence waits for that first, so that no
+// earlier test's reverb is heard in it.
 async function waitSuspended() {
-  await suite.page.waitForFunction(() => window.__hear()?.state === 'suspended', null, { timeout: 10000 });
+  await suite.page.waitForFunction(() => window.__hear()?.state === 'suspended', null, { timeout: 60000 });
 }
 
 const bankFetches = () => suite.browser.served.filter((url) => url.endsWith('/sounds/TimGM6mb.sf2'));
@@ -117,20 +120,21 @@ test('the position slider starts playback where it is set, and the time reads m:
   assert.match(await time.textContent(), /^0:0[23] \/ 0:07$/);
 
   // Set while playing: it goes on from there, the time and the cursor
-  // with it.
+  // with it. They are read once paused, which holds them still: read
+  // while playing, a slow machine would see them move on past 0:04.
   await position.fill('4');
   const clarinet = measure(await hearAt('probe.qel', 4.4));
   assert.ok(clarinet.level(440) > clarinet.level(clarinet.peakHz) - 20, 'no clarinet after the seek');
-  assert.equal(await time.textContent(), '0:04 / 0:07');
-  const cursorAt = () => item.locator('.cursor').evaluate((c) => new DOMMatrix(getComputedStyle(c).transform).m41);
-  const roll = await item.locator('canvas').boundingBox();
-  const x = await cursorAt();
-  assert.ok(x > roll.width * 0.5 && x < roll.width * 0.7, `cursor at ${x} of ${roll.width}`);
 
   // Pause holds the place; Play goes on from it.
   await item.getByRole('button', { name: 'Pause probe.mid' }).click();
   await waitState('probe.qel', 'paused');
   const held = Number(await slot('probe.qel').getAttribute('data-position'));
+  assert.equal(await time.textContent(), '0:04 / 0:07');
+  const cursorAt = () => item.locator('.cursor').evaluate((c) => new DOMMatrix(getComputedStyle(c).transform).m41);
+  const roll = await item.locator('canvas').boundingBox();
+  const x = await cursorAt();
+  assert.ok(x > roll.width * 0.5 && x < roll.width * 0.7, `cursor at ${x} of ${roll.width}`);
   await suite.page.waitForTimeout(300);
   assert.equal(Number(await slot('probe.qel').getAttribute('data-position')), held);
   assert.ok(held >= 4.4 && held < 5, `paused at ${held}`);
@@ -149,6 +153,7 @@ test('each track in the legend has a checkbox, named as the track, that mutes it
     boxes.map((b) => b.labels[0].textContent.trim()));
   assert.deepEqual(names, ['Piano', 'Drums', 'Clarinet', 'Harmony']);
   const position = item.getByLabel('Position');
+  await waitSuspended();
 
   // The drums alone on their channel: muted, their section is silent.
   await item.getByRole('checkbox', { name: 'Drums' }).uncheck();
@@ -189,6 +194,7 @@ test('in a song of one track, each channel has its own checkbox', async () => {
     ...Array.from({ length: 12 }, (_, k) => note(9, 42, k * 0.25, k * 0.25 + 0.1, 110)).flat(),
   ])], 0));
   await convertFiles(suite.page, [path]);
+  await waitSuspended();
   const item = row('single.qel');
   const names = await item.locator('.legend input[type=checkbox]').evaluateAll((boxes) =>
     boxes.map((b) => b.labels[0].textContent.trim()));
@@ -290,5 +296,34 @@ test('once played, the bank is kept: offline, the page still plays with the synt
     assert.deepEqual(fresh.problems, []);
   } finally {
     await fresh.close();
+  }
+});
+
+test('a bank that cannot be loaded is said in words, never with the script\'s own error text', async () => {
+  // No service worker and no network for the bank: the first Play's
+  // fetch of it fails as it does offline before any song was played.
+  const cut = await openPage({ initScript: AUDIO_TAP, contextOptions: { serviceWorkers: 'block' } });
+  try {
+    const { page, context } = cut;
+    await context.route('**/sounds/TimGM6mb.sf2', (route) => route.abort());
+    const path = join(suite.dir, 'no-bank.qel');
+    writeFileSync(path, probeSong());
+    await convertFiles(page, [path]);
+    const item = page.locator('#results > li[data-file="no-bank.qel"]');
+    await item.getByRole('button', { name: 'Play no-bank.mid' }).click();
+    await page.waitForFunction(() => document.querySelector('.player').dataset.state === 'playing',
+      null, { timeout: 60000 });
+    assert.equal(await item.locator('.player').getAttribute('data-engine'), 'simple');
+    const said = await item.locator('[data-note="simple-synth"]').textContent();
+    assert.match(said, /the sound bank could not be loaded: the first song played needs the network/);
+    assert.doesNotMatch(await item.textContent(), /TypeError|Failed to fetch|Error:|undefined/);
+    // The script's own words are kept out of sight, for whoever looks.
+    assert.match(await item.locator('.player').getAttribute('data-detail'), /Failed to fetch/);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.querySelector('.player').dataset.state === 'stopped');
+    assert.deepEqual(cut.foreignRequests(), []);
+    assert.deepEqual(cut.problems.filter((p) => !/Failed to load resource/.test(p)), []);
+  } finally {
+    await cut.close();
   }
 });
