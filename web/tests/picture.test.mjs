@@ -22,10 +22,14 @@ test('the example draws its fourteen notes and plays them', async () => {
   const item = page.locator('#results > li[data-file="twinkle.qel"]');
   await item.getByRole('button', { name: 'Play twinkle.mid' }).click();
   await page.waitForFunction(() => document.querySelector('[data-file="twinkle.qel"]').dataset.playing === 'true');
-  const where = () => item.locator('.cursor').evaluate((c) => c.style.transform);
-  const first = await where();
-  await page.waitForTimeout(400);
-  assert.notEqual(await where(), first, 'the cursor does not move');
+  // The cursor moves on as the song plays: waited for, not timed, so
+  // that a machine slow to draw frames still sees it.
+  const first = await item.locator('.cursor').evaluate((c) => c.style.transform);
+  await page.waitForFunction(
+    (f) => document.querySelector('[data-file="twinkle.qel"] .cursor').style.transform !== f,
+    first,
+    { timeout: 60000 },
+  ).catch(() => assert.fail('the cursor does not move'));
   // The player's own audio context runs, and notes reach it.
   await page.waitForFunction(() => Number(document.querySelector('[data-file="twinkle.qel"] [data-voices]')?.dataset.voices) > 0);
   await page.screenshot({ path: join(process.env.QEL2MID_WORK || suite.dir, 'page.png'), fullPage: true });

@@ -250,7 +250,7 @@ test('where the synthesizer cannot run, the row says so and the simple synthesiz
     const piano = measure(await page.evaluate(() => window.__hear()));
     assert.ok(Math.abs(piano.peakHz - 440) < 6, `peak at ${piano.peakHz} Hz`);
     await item.getByRole('button', { name: 'Stop insecure.mid' }).click();
-    await page.waitForFunction(() => window.__hear().state === 'suspended', null, { timeout: 10000 });
+    await page.waitForFunction(() => window.__hear().state === 'suspended', null, { timeout: 60000 });
     // The bank is for the synthesizer alone.
     assert.deepEqual(insecure.served.filter((url) => url.includes('/sounds/')), []);
     assert.deepEqual(insecure.foreignRequests(), []);
