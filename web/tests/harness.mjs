@@ -117,7 +117,9 @@ export async function openPage({ initScript, host = '127.0.0.1', root = site, co
   const watch = (p) => {
     p.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
     p.on('console', (message) => {
-      if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
+      // Where it was logged: a resource that failed to load is named only there.
+      const { url } = message.location();
+      if (message.type() === 'error') problems.push(`console error: ${message.text()}${url ? ` (${url})` : ''}`);
     });
   };
   watch(page);

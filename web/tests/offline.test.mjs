@@ -58,9 +58,14 @@ async function reloadToUpdate(page) {
   ]);
 }
 
+// The browser asks for /favicon.ico for a text file opened as a page
+// (the licences), which no page of the site asks for and which offline
+// fails, sometimes with a line in the console: no fault of the page.
+const textFileIcon = (problem) => /^console error: Failed to load resource: .*\/favicon\.ico\)$/.test(problem);
+
 function checkClean(browser) {
   assert.deepEqual(browser.foreignRequests(), [], 'requests left 127.0.0.1');
-  assert.deepEqual(browser.problems, [], 'script errors reached the page');
+  assert.deepEqual(browser.problems.filter((p) => !textFileIcon(p)), [], 'script errors reached the page');
 }
 
 test('with the network lost, the page converts as loaded, reloaded and in a new tab', async () => {
