@@ -291,9 +291,9 @@ export function createPlayback(song, onChange = () => {}) {
     const { api, reason, detail } = await synthesizer(audio);
     if (stale()) return;
     if (api) {
-      // The tail of what played before (its release and reverb, faded out
-      // but still ringing until the synthesizer is silenced) would be
-      // heard again once the output is back at full level.
+      // The voices of what played before, faded out but still sounding in
+      // their release, would be heard again once the output is back at
+      // full level.
       api.silence();
       try {
         if (!handle) handle = { api, song: api.song(await song.blob.arrayBuffer(), parts(song)) };
