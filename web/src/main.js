@@ -2,10 +2,11 @@
 // rows' view and "Download all" together. Each of those lives in a file of
 // its own; this one only connects them.
 import { createConverter } from './converter.js';
+import { element } from './dom.js';
 import { chosenFolder, droppedFiles } from './folder.js';
 import { createJobs } from './jobs.js';
 import { keepOffline } from './offline.js';
-import { createRowsView, element } from './rows.js';
+import { createRowsView } from './rows.js';
 import { packZip } from './zip.js';
 
 const $ = (id) => document.getElementById(id);

@@ -20,18 +20,12 @@
 // with the time as m:ss / m:ss, and the mute checkboxes. One song sounds
 // at a time: Play on another row stops the one playing, and Escape stops
 // whatever plays (playback.js).
+import { element } from './dom.js';
 import { createPlayback } from './playback.js';
 
 export function clock(seconds) {
   const whole = Math.max(0, Math.floor(seconds + 1e-6));
   return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`;
-}
-
-function element(tag, attributes = {}, text = '') {
-  const e = document.createElement(tag);
-  for (const [key, value] of Object.entries(attributes)) e.setAttribute(key, value);
-  if (text) e.textContent = text;
-  return e;
 }
 
 export function mountPlayer(slot, song, hooks) {

@@ -2,6 +2,7 @@
 // model tells, and the batch line above them. It holds no state of the
 // jobs, only what each row shows: its elements, its download address and
 // its player.
+import { element } from './dom.js';
 import { mountPlayer } from './player.js';
 import { drawPianoRoll, trackColour } from './pianoroll.js';
 
@@ -10,13 +11,6 @@ export function formatBytes(n) {
   if (n < 1 << 20) return `${(n / 1024).toFixed(1)} KiB`;
   if (n < 1 << 30) return `${(n / (1 << 20)).toFixed(1)} MiB`;
   return `${(n / (1 << 30)).toFixed(2)} GiB`;
-}
-
-export function element(tag, attributes = {}, text = '') {
-  const e = document.createElement(tag);
-  for (const [key, value] of Object.entries(attributes)) e.setAttribute(key, value);
-  if (text) e.textContent = text;
-  return e;
 }
 
 // A name as the user gave it, isolated from the text around it, so that
