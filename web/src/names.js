@@ -13,14 +13,27 @@ const UNSEEN = /[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066
 // of a drive letter among them: each becomes an underscore.
 const REFUSED = /[\\:*?"<>|]/g;
 
+// Windows opens a device, not a file, for these names, whatever follows
+// them after a dot ("NUL.tar.gz" is NUL) and with spaces before that dot.
+const DEVICE = /^(con|prn|aux|nul|com[1-9]|lpt[1-9])(?= *(\.|$))/i;
+
+// One folder or file name as Windows can make it: a device name gets "_"
+// after it ("prn.mid" becomes "prn_.mid"), and a name ending in a space or
+// a dot, which Windows would silently trim, gets "_" at its end.
+function windowsSegment(part) {
+  const named = part.replace(DEVICE, '$1_');
+  return /[ .]$/.test(named) ? `${named}_` : named;
+}
+
 // A path safe to unpack anywhere: folders split on "/" only, no empty,
-// "." or ".." folder, nothing that reads as a drive or a root.
+// "." or ".." folder, nothing that reads as a drive, a root or a device.
 function cleanPath(path) {
   const parts = path
     .replace(UNSEEN, '')
     .replace(REFUSED, '_')
     .split('/')
-    .filter((part) => part !== '' && part !== '.' && part !== '..');
+    .filter((part) => part !== '' && part !== '.' && part !== '..')
+    .map(windowsSegment);
   return parts.length === 0 ? 'unnamed.mid' : parts.join('/');
 }
 

@@ -57,6 +57,17 @@ test('a folder of awkward names packs into a zip that is safe to unpack anywhere
     'song.qel',
     '노래/песня.qel',
     '..qel',
+    // Names Windows refuses: devices, with or without an extension, and
+    // names ending in a space or a dot; con_ is what con becomes.
+    'con/a.qel',
+    'con_/a.qel',
+    'aux/b.qel',
+    'COM1/c.qel',
+    'NUL.d/d.qel',
+    'prn.qel',
+    'LPT9.song.qel',
+    'space /e.qel',
+    'trail./f.qel',
   ];
   const paths = names.map((name, k) => {
     const path = join(top, name);
@@ -75,12 +86,20 @@ test('a folder of awkward names packs into a zip that is safe to unpack anywhere
   await suite.page.click('#download-all');
   const entries = unzipSync(new Uint8Array(readFileSync(await (await download).path())));
   const entryNames = Object.keys(entries);
+  for (const name of ['con_/a.mid', 'aux_/b.mid', 'COM1_/c.mid', 'NUL_.d/d.mid', 'prn_.mid', 'LPT9_.song.mid',
+    'space _/e.mid', 'trail._/f.mid']) {
+    assert.ok(entryNames.includes(`awkward/${name}`), `awkward/${name} is not in the zip: ${entryNames}`);
+  }
   const folders = new Set();
   for (const name of entryNames) {
     assert.doesNotMatch(name, /^\/|\\|^[a-z]:|(^|\/)\.\.?(\/|$)|\/\//i, `an unsafe path: ${JSON.stringify(name)}`);
     assert.doesNotMatch(name, /[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/u,
       `a control or direction character: ${JSON.stringify(name)}`);
     const parts = name.toLowerCase().split('/');
+    for (const part of parts) {
+      assert.doesNotMatch(part, /^(con|prn|aux|nul|com[1-9]|lpt[1-9]) *(\.|$)|[ .]$/,
+        `a name Windows refuses: ${JSON.stringify(name)}`);
+    }
     for (let k = 1; k < parts.length; k += 1) folders.add(parts.slice(0, k).join('/'));
   }
   const lower = entryNames.map((name) => name.toLowerCase());
