@@ -12,7 +12,7 @@ import { resolve } from 'node:path';
 import { CHROMIUM_ARGS, findChromium, serveSite } from '../web/tests/harness.mjs';
 
 const [siteArg, source, expectedPath, version] = process.argv.slice(2);
-const { chromium } = createRequire(new URL('../web/package.json', import.meta.url))('playwright-core');
+const { chromium } = createRequire(new URL('../web/tests/package.json', import.meta.url))('playwright-core');
 const executablePath = findChromium();
 if (!executablePath) throw new Error('Chromium is missing (Debian package chromium)');
 const server = await serveSite(resolve(siteArg));
