@@ -1,11 +1,11 @@
 // The page: wires the file pickers, drops, the model of the jobs, the
 // rows' view and "Download all" together. Each of those lives in a file of
 // its own; this one only connects them.
-import { createConverter } from './converter.js';
+import { createConverter } from './workers.js';
 import { element } from './dom.js';
 import { chosenFolder, droppedFiles } from './folder.js';
 import { createJobs } from './jobs.js';
-import { keepOffline } from './offline.js';
+import { keepOffline } from './sw-register.js';
 import { createRowsView } from './rows.js';
 import { packZip } from './zip.js';
 

@@ -1,12 +1,17 @@
-// The page's workers and its WebAssembly module, fetched once as the page
-// loads, so that a network lost later never stops a conversion or a zip.
+// The page's one bridge to its workers and its WebAssembly module. Their
+// scripts and the module are fetched once as the page loads, so that a
+// network lost later never stops a conversion, a song's reading or a zip.
 // Each worker is started from a blob: address of its script: a worker from
 // blob: is bound by the page's own Content-Security-Policy, whatever
 // headers the server sends, while one from its own address would be bound
 // only by the policy in those headers, which a static server rarely sends.
+//
+// Two workers last: one converts a file at a time, the other reads the
+// converted songs. Both are started as the page loads, and a worker that
+// dies is started again for the next file.
 import wasmUrl from 'qel2mid-core.wasm?url';
-import conversionUrl from './worker.js?worker&url';
-import pictureUrl from './picture-worker.js?worker&url';
+import conversionUrl from './convert-worker.js?worker&url';
+import songUrl from './song-worker.js?worker&url';
 import zipUrl from './zip-worker.js?worker&url';
 
 async function fetchScript(url) {
@@ -27,7 +32,7 @@ async function compileCore() {
   }
 }
 
-const urls = { conversion: conversionUrl, picture: pictureUrl, zip: zipUrl };
+const urls = { conversion: conversionUrl, song: songUrl, zip: zipUrl };
 const loaded = {};
 
 // Each is fetched at once; one that failed (the network was lost before
@@ -44,15 +49,116 @@ function once(key, load) {
 
 // The compiled module, handed to the conversion worker, which cannot fetch
 // it from a blob: address of its own.
-export function core() {
+function core() {
   return once('core', compileCore);
 }
 
-// Resolves with a started worker of that kind: 'conversion', 'picture' or
+// Resolves with a started worker of that kind: 'conversion', 'song' or
 // 'zip'.
 export async function startWorker(kind) {
   const url = await once(kind, () => fetchScript(urls[kind]));
   return new Worker(url, { type: 'module', name: kind });
+}
+
+// A worker that keeps one task at a time per id and says when it dies.
+function lasting(kind, setUp) {
+  let started = null;
+  const waiting = new Map();
+  function start() {
+    started = startWorker(kind).then(async (worker) => {
+      await setUp(worker);
+      worker.onmessage = (event) => waiting.get(event.data.id)?.onMessage(event.data);
+      worker.onerror = (event) => {
+        event.preventDefault();
+        worker.terminate();
+        started = null;
+        const lost = [...waiting.values()];
+        waiting.clear();
+        for (const task of lost) task.onCrash();
+      };
+      return worker;
+    });
+    started.catch(() => {
+      started = null;
+    });
+    return started;
+  }
+  start().catch(() => {});
+  return {
+    async post(id, message, task) {
+      const worker = await (started || start());
+      waiting.set(id, task);
+      worker.postMessage(message);
+    },
+    done(id) {
+      waiting.delete(id);
+    },
+  };
+}
+
+let nextId = 1;
+
+// Sends one request to a lasting worker and resolves with its last reply,
+// never rejects: onCrash and onUnloaded give the answer when the worker
+// died or could not be loaded. Replies that onPartial takes (it returns
+// true) are passed on and the request goes on waiting.
+function request(worker, message, { onPartial = () => false, onCrash, onUnloaded }) {
+  const id = nextId;
+  nextId += 1;
+  return new Promise((resolve) => {
+    const task = {
+      onMessage(data) {
+        if (onPartial(data)) return;
+        worker.done(id);
+        resolve(data);
+      },
+      onCrash: () => resolve(onCrash()),
+    };
+    worker.post(id, { ...message, id }, task).catch(() => {
+      worker.done(id);
+      resolve(onUnloaded());
+    });
+  });
+}
+
+function failure(file, text) {
+  return { ok: false, inSize: file.size, messages: '', problem: { kind: 'failure', text } };
+}
+
+const crashed = (file) =>
+  `The browser ran out of memory or failed while converting ${file.name}. ` +
+  'Convert it with the qel2mid command instead.';
+const unloaded = (file) =>
+  `The page could not load its converter to convert ${file.name}: it needs the network ` +
+  'once, on its first visit. Reload the page and try again.';
+
+export function createConverter() {
+  const conversion = lasting('conversion', async (worker) => {
+    worker.postMessage({ type: 'core', module: await core() });
+  });
+  const songs = lasting('song', async () => {});
+
+  return {
+    // Converts file; resolves with the worker's reply, never rejects.
+    convert(file, onProgress) {
+      return request(conversion, { type: 'convert', file }, {
+        onPartial(data) {
+          if (data.type !== 'progress') return false;
+          onProgress(data.done, data.total);
+          return true;
+        },
+        onCrash: () => failure(file, crashed(file)),
+        onUnloaded: () => failure(file, unloaded(file)),
+      });
+    },
+    // Reads a converted file; resolves with its picture.
+    picture(blob) {
+      return request(songs, { blob }, {
+        onCrash: () => ({ picture: { playable: false, reason: 'the browser ran out of memory while reading its notes' } }),
+        onUnloaded: () => ({ picture: { playable: false, reason: 'the page could not load its MIDI reader' } }),
+      }).then((data) => data.picture);
+    },
+  };
 }
 
 for (const key of Object.keys(urls)) once(key, () => fetchScript(urls[key])).catch(() => {});

@@ -40,7 +40,7 @@ async function convertsExactly(page, label) {
 // again from them.
 function nextVersion(root, change) {
   change();
-  const made = spawnSync(process.execPath, [join(web, 'service-worker.mjs'), root], { encoding: 'utf8' });
+  const made = spawnSync(process.execPath, [join(web, 'sw-build.mjs'), root], { encoding: 'utf8' });
   assert.equal(made.status, 0, made.stderr);
 }
 

@@ -1,5 +1,5 @@
 // Writes the site's service worker once every other file of the site is
-// in place: node service-worker.mjs <site folder>. It puts the list of
+// in place: node sw-build.mjs <site folder>. It puts the list of
 // the files to fetch at install, and a cache name from the hash of all of
 // them, before src/sw.js, so that any change to any file makes a new
 // version; and the SHA-256 of each file fetched on first use, which names
@@ -16,7 +16,7 @@ const onFirstUse = (file) => /\.(sf2|sf3|dls)$/i.test(file);
 
 const site = process.argv[2];
 if (!site) {
-  console.error('usage: node service-worker.mjs <site folder>');
+  console.error('usage: node sw-build.mjs <site folder>');
   process.exit(2);
 }
 const all = readdirSync(site, { withFileTypes: true, recursive: true })
