@@ -7,6 +7,7 @@ import { chosenFolder, droppedFiles } from './folder.js';
 import { createJobs } from './jobs.js';
 import { keepOffline } from './sw-register.js';
 import { createRowsView } from './rows.js';
+import { plural } from './words.js';
 import { packZip } from './zip.js';
 
 const $ = (id) => document.getElementById(id);
@@ -40,12 +41,12 @@ function dropZip() {
 async function zipAll() {
   const ready = model.results();
   downloadAll.disabled = true;
-  status.textContent = `Packing ${ready.length} files…`;
+  status.textContent = `Packing ${plural(ready.length, 'file')}…`;
   try {
     const blob = await packZip(ready);
     dropZip();
     zipHref = URL.createObjectURL(blob);
-    status.textContent = `${ready.length} files packed into qel2mid-results.zip.`;
+    status.textContent = `${plural(ready.length, 'file')} packed into qel2mid-results.zip.`;
     const link = element('a', { id: 'zip-link', download: 'qel2mid-results.zip', href: zipHref, hidden: '' });
     document.body.append(link);
     link.click();

@@ -5,6 +5,7 @@
 import { element } from './dom.js';
 import { mountPlayer } from './player.js';
 import { drawPianoRoll, trackColour } from './pianoroll.js';
+import { plural } from './words.js';
 
 export function formatBytes(n) {
   if (n < 1024) return `${n} bytes`;
@@ -40,6 +41,17 @@ function addShare(view, job) {
     });
   });
   view.actions.append(share);
+}
+
+// The tool's messages, byte for byte in the element's text, with the line
+// feed that the tool prints first kept out of view, where it would only
+// show as an empty line.
+function showMessages(pre, text) {
+  if (!text.startsWith('\n')) {
+    pre.textContent = text;
+    return;
+  }
+  pre.replaceChildren(element('span', { class: 'lead' }, '\n'), text.slice(1));
 }
 
 const OUTCOME_WORDS = {
@@ -90,7 +102,7 @@ export function createRowsView({ list, batchLabel, batchProgress, downloadAll, c
   function done(job) {
     const view = views.get(job.id);
     const { row } = view;
-    view.messages.textContent = job.messages;
+    showMessages(view.messages, job.messages);
     showProgress(job);
     view.state.textContent = OUTCOME_WORDS[job.outcome];
     row.dataset.outcome = job.outcome;
@@ -139,8 +151,9 @@ export function createRowsView({ list, batchLabel, batchProgress, downloadAll, c
         'MIDI players ignore them.', 'info');
     }
     if (pic.skippedTracks > 0) {
-      note(view, `${pic.skippedTracks === 1 ? 'One track' : `${pic.skippedTracks} tracks`} could not be ` +
-        'read and are left out of the picture.', 'info');
+      note(view, pic.skippedTracks === 1
+        ? 'One track could not be read and is left out of the picture.'
+        : `${pic.skippedTracks} tracks could not be read and are left out of the picture.`, 'info');
     }
     if (!pic.notes) {
       note(view, 'The result is too large to draw here; open it in a MIDI player.', 'info');
@@ -154,8 +167,8 @@ export function createRowsView({ list, batchLabel, batchProgress, downloadAll, c
     const canvas = element('canvas', {
       class: 'piano-roll',
       role: 'img',
-      'aria-label': `Piano roll of ${job.outName}: ${pic.notes.count} notes in ` +
-        `${pic.tracks.length} tracks over ${pic.seconds.toFixed(1)} seconds`,
+      'aria-label': `Piano roll of ${job.outName}: ${plural(pic.notes.count, 'note')} in ` +
+        `${plural(pic.tracks.length, 'track')} over ${pic.seconds.toFixed(1)} seconds`,
     });
     const cursor = element('div', { class: 'cursor', hidden: '' });
     frame.append(canvas, cursor);
@@ -213,7 +226,7 @@ export function createRowsView({ list, batchLabel, batchProgress, downloadAll, c
     batchProgress.value = c.finished;
     batchLabel.textContent = c.total === 0
       ? 'No files yet'
-      : `${c.finished} of ${c.total} files done: ${c.converted} converted, ` +
+      : `${c.finished} of ${plural(c.total, 'file')} done: ${c.converted} converted, ` +
         `${c.warned} converted with a warning, ${c.failed} failed`;
     downloadAll.hidden = !(c.total > 1 && c.finished === c.total && model.results().length > 0);
     clearButton.hidden = c.finished === 0;

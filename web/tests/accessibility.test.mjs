@@ -58,7 +58,9 @@ async function overflowing(page) {
   });
 }
 
-for (const [where, contextOptions] of [['desktop', DESKTOP], ['phone', PHONE]]) {
+const DARK = { ...DESKTOP, colorScheme: 'dark' };
+
+for (const [where, contextOptions] of [['desktop', DESKTOP], ['phone', PHONE], ['desktop in dark mode', DARK]]) {
   test(`axe finds nothing on a ${where}, before and after a batch`, async () => {
     const browser = await openPage({ contextOptions: { ...contextOptions, bypassCSP: true } });
     try {
@@ -72,6 +74,10 @@ for (const [where, contextOptions] of [['desktop', DESKTOP], ['phone', PHONE]]) 
       }
       assert.deepEqual(await violations(page), [], 'after a batch');
       assert.deepEqual(await overflowing(page), [], 'wider than the screen');
+      // The tool's leading line feed stays in the messages' text but shows
+      // no empty line.
+      const shown = await page.$$eval('[data-messages]', (all) => all.map((e) => [e.textContent, e.innerText]));
+      for (const [text, seen] of shown) assert.equal(seen, text.replace(/^\n/, ''));
     } finally {
       await browser.close();
     }
