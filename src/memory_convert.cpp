@@ -4,7 +4,7 @@
 
 #include "tag_copy.h"
 
-Memory_conversion Convert_memory(char *data, std::size_t len)
+Memory_conversion Convert_memory(char *data, std::size_t len, Rewrite_note note)
 {
     // The header step, as on a stream: up to four bytes into buf, a short
     // source zero-filled, then "MThd" in their place.
@@ -17,7 +17,8 @@ Memory_conversion Convert_memory(char *data, std::size_t len)
     // The copy. An unfinished tag that ends the source stays as it is,
     // which in place means that it is simply left alone.
     if (len > Tag_size) {
-        Rewrite_tags(data + Tag_size, len - Tag_size);
+        note.base += Tag_size;
+        Rewrite_tags(data + Tag_size, len - Tag_size, note);
     }
     return Memory_conversion{Converted_size(len), result_cmp};
 }

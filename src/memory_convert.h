@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "chunk_tag.h"
+#include "tag_copy.h"
 
 // The size of the converted file: the header step always writes four
 // bytes, in place of at most four.
@@ -23,7 +24,9 @@ struct Memory_conversion {
 // Converts the source in data[0, len) in place, as the tool converts a
 // file: data must have room for Converted_size(len) bytes. The header is
 // checked through Str_cmp, exactly as the tool checks it, and a verdict
-// other than Tag_match is the tool's warning.
-Memory_conversion Convert_memory(char *data, std::size_t len);
+// other than Tag_match is the tool's warning. The note, if it has a call,
+// hears the offset in the file of each track tag rewritten, plus its base.
+Memory_conversion Convert_memory(char *data, std::size_t len,
+                                 Rewrite_note note = {});
 
 #endif

@@ -5,34 +5,21 @@
 
 #include "chunk_tag.h"
 
-std::size_t Rewrite_tags(char *data, std::size_t len)
+std::size_t Rewrite_tags(char *data, std::size_t len, Rewrite_note note)
 {
-    return Rewrite_tags(Scan_for(len).find, data, len);
+    return Rewrite_tags(Scan_for(len).find, data, len, note);
 }
 
-std::size_t Rewrite_tags(Scan_function find, char *data, std::size_t len)
+std::size_t Rewrite_tags(Scan_function find, char *data, std::size_t len,
+                         Rewrite_note note)
 {
     const Chunk_tag &track = *Find_tag(Track_kind);
     const char *tag = track.source;
-    std::size_t p = 0; // always where a cycle starts
+    std::size_t p = 0;
     while (p < len) {
         const std::size_t c = find(data, p, len, tag[0], tag[1]);
         if (c == len) {
             return len;
-        }
-        // The candidate starts a cycle unless a cycle that began on an 'A'
-        // just before it swallows it as the byte that broke the match (the
-        // second A of AABrk). Every 'A' between p and the candidate is
-        // followed by something other than 'B', so the run of 'A's in front
-        // of it starts a cycle and is spent two bytes to a cycle: an odd run
-        // spends the candidate too.
-        std::size_t run = 0;
-        while (c - run > p && data[c - run - 1] == tag[0]) {
-            ++run;
-        }
-        if (run % 2 != 0) {
-            p = c + 1;
-            continue;
         }
         std::size_t depth = 1;
         while (depth < Tag_size && c + depth < len &&
@@ -41,11 +28,16 @@ std::size_t Rewrite_tags(Scan_function find, char *data, std::size_t len)
         }
         if (depth == Tag_size) {
             std::memcpy(data + c, track.dest, Tag_size);
+            if (note.call != nullptr) {
+                note.call(note.context, note.base + c);
+            }
             p = c + Tag_size;
         } else if (c + depth == len) {
             return c;
         } else {
-            p = c + depth + 1;
+            // The matched bytes after the 'A' are "B" or "Br", neither of
+            // which can start a tag; the byte that broke the match can.
+            p = c + depth;
         }
     }
     return len;

@@ -3,10 +3,20 @@
 #define QEL2MID_TAG_COPY_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "qel2mid.h"
 #include "tag_scan.h"
+
+// Where a caller wants to hear of each rewrite: call(context, base + i)
+// for a tag rewritten at data[i], in order. An empty note (no call) costs
+// nothing beyond one test per rewrite.
+struct Rewrite_note {
+    void (*call)(void *context, std::uint64_t offset);
+    void *context;
+    std::uint64_t base;
+};
 
 // Rewrites every complete track tag in data[0, len) in place and returns
 // how many leading bytes are settled. The bytes after them, at most three,
@@ -14,16 +24,16 @@
 // caller carries them in front of the next block, or writes them unchanged
 // once the source is exhausted.
 //
-// A cycle that fails part-way consumes the byte that broke it, and that
-// byte is never taken as the start of another tag: AABrk, ABABrk and
-// ABrABrk all come out unchanged. Each cycle decided here is decided
-// exactly as a byte-at-a-time reader would decide it, which is what lets
-// the copy work on large blocks.
-std::size_t Rewrite_tags(char *data, std::size_t len);
+// Every occurrence of the tag is a tag, wherever it starts: after a
+// broken partial match (AABrk, ABABrk, ABrABrk) as anywhere else. The tag
+// cannot overlap itself, so no occurrence hides another, and a block
+// decides each one without knowing what came before it.
+std::size_t Rewrite_tags(char *data, std::size_t len, Rewrite_note note = {});
 
 // The same with a given scan variant, so that the tests can hold every
 // variant to the same cases.
-std::size_t Rewrite_tags(Scan_function find, char *data, std::size_t len);
+std::size_t Rewrite_tags(Scan_function find, char *data, std::size_t len,
+                         Rewrite_note note = {});
 
 // Read size of the copy. Large enough that the per-call cost of the reads
 // and writes vanishes next to the cost of moving the bytes, small enough to

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bytes_assert.h"
 #include "case_list.h"
@@ -129,9 +130,12 @@ TEST(Rewrite_tags, holds_back_only_an_unfinished_tag)
         {"xyA", 2, "xyA"},
         {"xABr", 1, "xABr"},
         {"ABrk", 4, "MTrk"},
-        {"AA", 2, "AA"}, // the second A broke the match
-                         // and is spent
-        {"ABAB", 4, "ABAB"},
+        // The byte that breaks a match may start the next tag, so it is
+        // held back with what follows it.
+        {"AA", 1, "AA"},
+        {"ABAB", 2, "ABAB"},
+        {"ABrAB", 3, "ABrAB"},
+        {"AABrk", 5, "AMTrk"},
         {"ABx", 3, "ABx"},
         {"", 0, ""},
     };
@@ -140,6 +144,26 @@ TEST(Rewrite_tags, holds_back_only_an_unfinished_tag)
         EXPECT_EQ(c.settled, Rewrite_tags(&data[0], data.size())) << c.data;
         EXPECT_BYTES(c.after, data);
     }
+}
+
+// The page shows where the conversion rewrote, from the core's own
+// account rather than a second search.
+TEST(Rewrite_tags, notes_the_offset_of_every_rewrite)
+{
+    std::string data = "ABhd\xff\x01\x04"
+                       "ABrkAABrkABrABrkABr";
+    std::vector<std::uint64_t> heard;
+    const Rewrite_note note{
+        [](void *context, std::uint64_t offset) {
+            static_cast<std::vector<std::uint64_t> *>(context)->push_back(
+                offset);
+        },
+        &heard, 0};
+    Convert_memory(&data[0], data.size(), note);
+    EXPECT_EQ((std::vector<std::uint64_t>{7, 12, 19}), heard);
+    EXPECT_BYTES("MThd\xff\x01\x04"
+                 "MTrkAMTrkABrMTrkABr",
+                 data);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bytes_assert.h"
+#include "case_list.h"
 #include "tag_copy.h"
 #include "tag_scan.h"
 #include "test_support.h"
@@ -105,6 +106,31 @@ TEST(Scan, every_variant_rewrites_as_the_byte_model_does)
             Rewrite_tags(scan.find, &data[0], data.size());
             const Model_result model = Model_convert("ABhd" + body + "x");
             ASSERT_PRED_FORMAT2(Same_bytes, model.out.substr(4), data);
+        }
+    }
+}
+
+// Each variant's rewrite of the case table, the cases placed at every
+// offset from a vector step's start so that each meets the wide loops,
+// their tails and the portable end.
+TEST(Scan, every_variant_converts_the_cases)
+{
+    for (const Scan_variant &scan : Usable_scans()) {
+        for (const Copy_case &c : Copy_cases()) {
+            if (c.source.size() <= 4) {
+                continue;
+            }
+            for (std::size_t pad = 0; pad <= 70; ++pad) {
+                SCOPED_TRACE(std::string(scan.name) + ", " + c.name +
+                             ", pad " + std::to_string(pad));
+                std::string data = std::string(pad, 'x') + c.source.substr(4);
+                const std::size_t settled =
+                    Rewrite_tags(scan.find, &data[0], data.size());
+                // What a block leaves unsettled is written as it stands.
+                EXPECT_LE(data.size() - settled, std::size_t{3});
+                EXPECT_BYTES(std::string(pad, 'x') + c.converted.substr(4),
+                             data);
+            }
         }
     }
 }

@@ -26,25 +26,15 @@ inline Model_result Model_convert(const std::string &in)
     const std::size_t header = in.size() < 4 ? in.size() : 4;
     r.warned = in.size() < 4 || in.compare(0, 4, "ABhd") != 0;
     r.out = "MThd";
-    std::size_t p = header;
-    while (p < in.size()) {
-        // One cycle: match "ABrk" one byte at a time, and write what was
-        // read, breaking byte included, when the match fails.
-        static const char tag[] = "ABrk";
-        std::size_t depth = 0;
-        while (depth < 4 && p + depth < in.size() &&
-               in[p + depth] == tag[depth]) {
-            ++depth;
-        }
-        if (depth == 4) {
+    // Every occurrence of "ABrk" after the header, looked for at every
+    // byte in turn.
+    for (std::size_t p = header; p < in.size();) {
+        if (in.compare(p, 4, "ABrk") == 0) {
             r.out += "MTrk";
             p += 4;
-        } else if (p + depth == in.size()) {
-            r.out.append(in, p, depth);
-            p += depth;
         } else {
-            r.out.append(in, p, depth + 1);
-            p += depth + 1;
+            r.out += in[p];
+            ++p;
         }
     }
     return r;
