@@ -197,7 +197,10 @@ Run_result Run_tool(std::string line, const fs::path &err_file)
     // as the one linked with musl.
     const char *wrapper = std::getenv("QEL2MID_WRAPPER");
     const char *other_tool = std::getenv("QEL2MID_TOOL");
+    // A build for another CPU starts the tool through its emulator.
+    const std::string runner = QEL2MID_TOOL_RUNNER;
     const std::string tool =
+        (runner.empty() ? "" : "\"" + runner + "\" ") +
         std::string(wrapper != nullptr ? wrapper : "") + " \"" +
         (other_tool != nullptr ? other_tool : QEL2MID_TOOL) + "\"";
     for (std::size_t at = line.find(word); at != std::string::npos;
@@ -897,9 +900,11 @@ TEST_P(Cli, runs_as_the_table_says)
     // Nor with no descriptor to spare beyond the three standard streams,
     // and neither does a tool that loads libraries (the sanitizers' build
     // even spins for ever); another build given by QEL2MID_TOOL is taken to
-    // be static, as the musl build is.
+    // be static, as the musl build is. An emulator, which starts the tool
+    // of another CPU's build, needs descriptors as a wrapper does.
     if (c.command.find("ulimit -n") != std::string::npos &&
         (std::getenv("QEL2MID_WRAPPER") != nullptr ||
+         std::string(QEL2MID_TOOL_RUNNER).size() != 0 ||
          (std::getenv("QEL2MID_TOOL") == nullptr && !QEL2MID_TOOL_STATIC))) {
         GTEST_SKIP() << "a wrapper or a dynamic loader needs descriptors "
                         "of its own";
