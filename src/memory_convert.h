@@ -21,6 +21,12 @@ struct Memory_conversion {
     std::int16_t result_cmp; // Str_cmp's verdict on the header
 };
 
+// The header step alone, for front ends that convert a stream piece by
+// piece: data holds the source's first min(len, 4) bytes, a shorter
+// source only when it ends there, and gets "MThd" in their place, so it
+// must have room for four bytes. Returns Str_cmp's verdict on them.
+std::int16_t Convert_header(char *data, std::size_t len);
+
 // Converts the source in data[0, len) in place, as the tool converts a
 // file: data must have room for Converted_size(len) bytes. The header is
 // checked through Str_cmp, exactly as the tool checks it, and a verdict

@@ -31,7 +31,8 @@ Run_result Result(const Run_outcome &outcome, const File_id &source,
                   const File_id &dest)
 {
     return Run_result{Exit_status_of(outcome.ending), Compose_messages(outcome),
-                      Safe_stream(source, dest), outcome.warned};
+                      Safe_stream(source, dest), outcome.warned,
+                      outcome.ending};
 }
 
 Run_ending Ending_of(Step_status status)

@@ -13,6 +13,8 @@ struct Run_result {
     Messages messages;     // what the run says, composed from its ending
     Message_stream stream; // where that can go without reaching its files
     bool warned;           // the header check failed; the run went on
+    Run_ending ending;     // how the run ended, for front ends that raise
+                           // an error of their own kind for each ending
 };
 
 // Converts the source into the destination: opens the source, refuses a

@@ -10,6 +10,8 @@
 #include "chunk_tag.h"
 #include "memory_convert.h"
 #include "outcome.h"
+#include "qel2mid.h"
+#include "tag_copy.h"
 
 #define QEL2MID_EXPORT(name) extern "C" __attribute__((export_name(name)))
 
@@ -68,4 +70,46 @@ void Read_failed(const char *name, std::uint32_t *result)
 {
     const Run_outcome outcome{Ended_read_failed, false, name, nullptr};
     Hold(Compose_messages(outcome), result);
+}
+
+// The entries of a conversion that goes piece by piece, for the npm
+// package, which converts streams and files of any size in a block of
+// constant size: the header step, the rewrite of one block, and the
+// messages and status of any ending of a run.
+
+// The header step on the source's first min(len, 4) bytes at data, which
+// has room for four; true when the header check failed.
+QEL2MID_EXPORT("qel2mid_stream_header")
+std::uint32_t Stream_header(char *data, std::uint32_t len)
+{
+    return Convert_header(data, len) != Tag_match ? 1 : 0;
+}
+
+// Rewrites the track tags in data[0, len) in place and returns how many
+// leading bytes are settled; the rest, at most three, go in front of the
+// next block, or out unchanged after the last.
+QEL2MID_EXPORT("qel2mid_stream_rewrite")
+std::uint32_t Stream_rewrite(char *data, std::uint32_t len)
+{
+    return static_cast<std::uint32_t>(Rewrite_tags(data, len));
+}
+
+// The messages of a run that ended so (a Run_ending, in the order of
+// outcome.h), naming the source and the destination as given (strings
+// ended by a zero byte, either null when the ending does not name it), in
+// result[0] and result[1]; returns the status that ends its process. An
+// ending that outcome.h does not list composes nothing and fails.
+QEL2MID_EXPORT("qel2mid_stream_messages")
+std::uint32_t Stream_messages(std::uint32_t ending, std::uint32_t warned,
+                              const char *source, const char *dest,
+                              std::uint32_t *result)
+{
+    if (ending > Ended_complete) {
+        Hold(Messages{}, result);
+        return Exit_failure;
+    }
+    const Run_outcome outcome{static_cast<Run_ending>(ending), warned != 0,
+                              source, dest};
+    Hold(Compose_messages(outcome), result);
+    return static_cast<std::uint32_t>(Exit_status_of(outcome.ending));
 }
