@@ -121,8 +121,8 @@ TEST(Scan, every_variant_converts_the_cases)
                 continue;
             }
             for (std::size_t pad = 0; pad <= 70; ++pad) {
-                SCOPED_TRACE(std::string(scan.name) + ", " + c.name +
-                             ", pad " + std::to_string(pad));
+                SCOPED_TRACE(std::string(scan.name) + ", " + c.name + ", pad " +
+                             std::to_string(pad));
                 std::string data = std::string(pad, 'x') + c.source.substr(4);
                 const std::size_t settled =
                     Rewrite_tags(scan.find, &data[0], data.size());
