@@ -64,7 +64,7 @@ export function createJobs(converter) {
     tell('done', job);
     tell('batch', null);
     if (result.ok) {
-      converter.picture(result.blob).then((picture) => {
+      converter.picture(result.blob, result.rewrites).then((picture) => {
         job.picture = picture;
         if (jobs.includes(job)) tell('picture', job);
       });

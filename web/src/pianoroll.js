@@ -1,13 +1,17 @@
 // A piano-roll picture of a converted file: each note a bar at its pitch
 // and time, coloured by track, with a time axis in seconds and pitch
 // labels on the left.
-const COLOURS = ['#2f6fde', '#d9480f', '#2b8a3e', '#ae3ec9', '#e67700', '#0c8599', '#c2255c', '#5c940d'];
 const NAMES = ['C', 'C♯', 'D', 'D♯', 'E', 'F', 'F♯', 'G', 'G♯', 'A', 'A♯', 'B'];
 const LEFT = 44;
 const BOTTOM = 22;
 
+// Each track's hue a golden angle on from the last, so that colours stay
+// apart however many tracks a song has; the lightness steps too, so that
+// tracks whose hues come round close again still differ.
 export function trackColour(index) {
-  return COLOURS[index % COLOURS.length];
+  const hue = (220 + index * 137.508) % 360;
+  const lightness = [42, 52, 34][Math.floor(index / 3) % 3];
+  return `hsl(${hue.toFixed(1)} 70% ${lightness}%)`;
 }
 
 export function pitchName(midi) {

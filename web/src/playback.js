@@ -131,23 +131,9 @@ document.addEventListener('keydown', (event) => {
   if (event.key === 'Escape' && current && current.state !== 'stopped') current.stop();
 });
 
-// Each of the picture's tracks by its first note and its channel, for the
-// synthesizer to find it in the file.
-function parts(song) {
-  const first = new Map();
-  const { notes } = song;
-  for (let k = 0; k < notes.count; k += 1) {
-    const seen = first.get(notes.track[k]);
-    if (seen === undefined || notes.time[k] < notes.time[seen]) first.set(notes.track[k], k);
-  }
-  return [...first].map(([track, k]) => ({
-    track, channel: song.channels ? song.channels[track] : 0, time: notes.time[k], pitch: notes.pitch[k],
-  }));
-}
-
 // Playback of one converted song: song gives the notes and length that
-// the piano roll drew (for the simple synthesizer and the time display)
-// and blob, the MIDI file. onChange is called whenever the state, the
+// the piano roll drew (for the simple synthesizer and the time display),
+// midi, the song worker's parsed song, and tracks, the file's tracks. onChange is called whenever the state, the
 // engine or the fallback reason changes.
 export function createPlayback(song, onChange = () => {}) {
   const muted = new Set();
@@ -296,9 +282,8 @@ export function createPlayback(song, onChange = () => {}) {
       // full level.
       api.silence();
       try {
-        if (!handle) handle = { api, song: api.song(await song.blob.arrayBuffer(), parts(song)) };
+        if (!handle) handle = { api, song: api.song(song.midi, song.tracks) };
         if (stale()) return;
-        player.duration = handle.song.duration;
         const from = player.at;
         const mutesBefore = mutes;
         await api.prepare(handle.song, muted, from);
@@ -320,6 +305,7 @@ export function createPlayback(song, onChange = () => {}) {
       } catch (error) {
         handle = null;
         player.fallback = wordsOf(error, 'the synthesizer could not play this song');
+        player.songRefused = Boolean(error && error.song);
         player.detail = detailOf(error);
       }
     } else {

@@ -28,6 +28,18 @@ export function clock(seconds) {
   return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`;
 }
 
+const SIMPLE_WORDS = 'The page\'s simple synthesizer plays instead, one plain tone for every instrument ' +
+  'and no drums; download the MIDI file to hear it with its own instruments.';
+
+// Why the simple synthesizer plays: the file, or the browser.
+function fallbackWords(playback) {
+  if (playback.songRefused) {
+    return 'This file has events that the General MIDI synthesizer skips, so it cannot play the song. ' +
+      SIMPLE_WORDS;
+  }
+  return `The General MIDI synthesizer cannot play here: ${playback.fallback}. ${SIMPLE_WORDS}`;
+}
+
 export function mountPlayer(slot, song, hooks) {
   const play = element('button', { type: 'button', class: 'play', 'aria-label': `Play ${song.name}` }, 'Play');
   const stop = element('button', { type: 'button', class: 'stop', 'aria-label': `Stop ${song.name}`, disabled: '' },
@@ -78,9 +90,7 @@ export function mountPlayer(slot, song, hooks) {
     if (playback.error) {
       note.textContent = playback.error;
     } else if (playback.fallback) {
-      note.textContent = `The General MIDI synthesizer cannot play here: ${playback.fallback}. ` +
-        'The page\'s simple synthesizer plays instead, one plain tone for every instrument and ' +
-        'no drums; download the MIDI file to hear it with its own instruments.';
+      note.textContent = fallbackWords(playback);
     }
     note.hidden = !(playback.error || playback.fallback);
     // A script's own words behind the note, for whoever looks into the
@@ -122,9 +132,9 @@ export function mountPlayer(slot, song, hooks) {
     const heard = element('input', { type: 'checkbox', checked: '', 'data-track': String(track) });
     heard.title = `Untick to mute ${label}`;
     heard.addEventListener('change', () => playback.setMuted(track, !heard.checked));
-    const wrapper = element('label', { class: `${item.getAttribute('class') || ''} mute`.trim() });
+    const wrapper = element('label', { class: 'mute' });
     wrapper.append(heard, ...item.childNodes);
-    item.replaceWith(wrapper);
+    item.append(wrapper);
   }
 
   update();

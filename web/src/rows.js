@@ -3,16 +3,8 @@
 // jobs, only what each row shows: its elements, its download address and
 // its player.
 import { element } from './dom.js';
-import { mountPlayer } from './player.js';
-import { drawPianoRoll, trackColour } from './pianoroll.js';
-import { plural } from './words.js';
-
-export function formatBytes(n) {
-  if (n < 1024) return `${n} bytes`;
-  if (n < 1 << 20) return `${(n / 1024).toFixed(1)} KiB`;
-  if (n < 1 << 30) return `${(n / (1 << 20)).toFixed(1)} MiB`;
-  return `${(n / (1 << 30)).toFixed(2)} GiB`;
-}
+import { showSong } from './song-view.js';
+import { formatBytes, plural } from './words.js';
 
 // A name as the user gave it, isolated from the text around it, so that
 // a name in a right-to-left script, or one holding direction marks, never
@@ -146,64 +138,10 @@ export function createRowsView({ list, batchLabel, batchProgress, downloadAll, c
         'as the qel2mid command writes it too.', 'not-midi');
       return;
     }
-    if (pic.trailing > 0) {
-      note(view, `${formatBytes(pic.trailing)} after the last track are not part of the song; ` +
-        'MIDI players ignore them.', 'info');
-    }
-    if (pic.skippedTracks > 0) {
-      note(view, pic.skippedTracks === 1
-        ? 'One track could not be read and is left out of the picture.'
-        : `${pic.skippedTracks} tracks could not be read and are left out of the picture.`, 'info');
-    }
-    if (!pic.notes) {
-      note(view, 'The result is too large to draw here; open it in a MIDI player.', 'info');
-      return;
-    }
-    if (pic.notes.count === 0) {
-      note(view, 'The result is a MIDI file with no notes to draw or play.', 'info');
-    }
-    const figure = element('figure', { class: 'roll' });
-    const frame = element('div', { class: 'roll-frame' });
-    const canvas = element('canvas', {
-      class: 'piano-roll',
-      role: 'img',
-      'aria-label': `Piano roll of ${job.outName}: ${plural(pic.notes.count, 'note')} in ` +
-        `${plural(pic.tracks.length, 'track')} over ${pic.seconds.toFixed(1)} seconds`,
-    });
-    const cursor = element('div', { class: 'cursor', hidden: '' });
-    frame.append(canvas, cursor);
-    figure.append(frame);
-    const legend = element('figcaption', { class: 'legend' });
-    const used = new Set(pic.notes.track);
-    const entries = [];
-    pic.tracks.forEach((name, index) => {
-      if (!used.has(index)) return;
-      const key = element('span', { class: 'key' });
-      key.style.background = trackColour(index);
-      const item = element('span', { class: 'legend-item' });
-      const label = name || `Track ${index + 1}`;
-      item.append(key, isolated(label));
-      legend.append(item);
-      entries.push({ track: index, label, item });
-    });
-    figure.append(legend);
-    view.notes.after(figure);
-    const geometry = drawPianoRoll(canvas, pic);
-    showNewest();
-    if (pic.notes.count === 0) return;
-    const slot = element('div', { class: 'player' });
-    figure.after(slot);
-    const song = {
-      name: job.outName, blob: job.blob, notes: pic.notes, tracks: pic.tracks, channels: pic.channels,
-      seconds: pic.seconds, legend: entries,
-    };
-    view.player = mountPlayer(slot, song, {
-      position(seconds) {
-        cursor.hidden = seconds === null;
-        if (seconds === null) return;
-        const x = geometry.left + (seconds / geometry.seconds) * geometry.width;
-        cursor.style.transform = `translateX(${x}px)`;
-      },
+    view.player = showSong(view, job, pic, {
+      note: (text, kind) => note(view, text, kind),
+      isolated,
+      shown: showNewest,
       playing(isPlaying) {
         row.dataset.playing = isPlaying ? 'true' : 'false';
       },

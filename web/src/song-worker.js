@@ -1,8 +1,13 @@
-// Reads the notes of a converted file for its picture and its player, off
-// the page's thread and apart from the conversions, so that a song of
-// hundreds of thousands of notes never holds up the next file's download.
-import { Midi } from '@tonejs/midi';
+// Reads each converted song once, off the page's thread and apart from
+// the conversions, with the synthesizer's own parser: its notes for the
+// picture, its facts for the inspector and the parsed song for the player,
+// so that a song of hundreds of thousands of notes never holds up the next
+// file's download and is never read twice.
+import { BasicMIDI } from 'spessasynth_core';
 import { cleanMidi, judgeMidi } from './playable.js';
+import { songFacts } from './song-facts.js';
+import { trackName, walkTrack } from './track-events.js';
+import { errorText } from './words.js';
 
 // Past this many notes the picture is drawn from a summary: for each
 // column of time and each pitch, the track of a note sounding there.
@@ -12,33 +17,49 @@ const SUMMARY_COLUMNS = 1200;
 // result is still judged, and offered, but not drawn.
 const MAX_TRACK_BYTES = 256 << 20;
 
-function errorText(error) {
-  return String(error && error.message ? error.message : error);
-}
-
-// The MIDI reader, given the clean file. A track whose events it cannot
-// read is left out, as players skip what they cannot read, so that the
-// notes of the other tracks are still drawn.
-function readMidi(judged) {
-  const { header, tracks } = judged;
-  // The reader cannot take a file of no tracks, which is simply a song of
-  // no notes.
-  if (tracks.length === 0) return { midi: { tracks: [] }, skipped: 0 };
+// The parser, given the clean file. A track whose events it cannot read
+// is left out, as players skip what they cannot read, so that the other
+// tracks are still drawn and played.
+function parse(header, bodies) {
   try {
-    return { midi: new Midi(cleanMidi(header, tracks)), skipped: 0 };
+    return { midi: BasicMIDI.fromArrayBuffer(cleanMidi(header, bodies).buffer), skipped: 0 };
   } catch (whole) {
-    const readable = tracks.map((track) => {
+    const readable = bodies.map((body) => {
       try {
-        new Midi(cleanMidi({ ...header, format: 0 }, [track]));
-        return track;
+        BasicMIDI.fromArrayBuffer(cleanMidi({ ...header, format: 0 }, [body]).buffer);
+        return body;
       } catch {
         return new Uint8Array(0);
       }
     });
-    const skipped = readable.filter((t, k) => t.length === 0 && tracks[k].length !== 0).length;
+    const skipped = readable.filter((body, k) => body.length === 0 && bodies[k].length !== 0).length;
     if (skipped === 0) throw whole;
-    return { midi: new Midi(cleanMidi(header, readable)), skipped };
+    return { midi: BasicMIDI.fromArrayBuffer(cleanMidi(header, readable).buffer), skipped };
   }
+}
+
+// The parser gathers the tempo changes track by track and only reverses
+// that list, so a song that repeats its tempo events in every track gets
+// a map out of time order, and every time read from it is wrong. It is
+// sorted here, latest first as the parser keeps it; of two changes at one
+// tick, the later in file order wins, as in a merged track.
+export function sortTempoChanges(midi) {
+  const inFileOrder = [...midi.tempoChanges].reverse();
+  const sorted = inFileOrder.map((change, order) => ({ change, order }))
+    .sort((a, b) => b.change.ticks - a.change.ticks || b.order - a.order);
+  midi.tempoChanges = sorted.map(({ change }) => change);
+}
+
+// The song lasts to its last event, end of track included, as MIDI
+// software reckons its length; the sequencer plays to that tick too,
+// rather than stopping at the last voice event.
+function lastTick(midi) {
+  let last = 0;
+  for (const track of midi.tracks) {
+    const events = track.events;
+    if (events.length > 0) last = Math.max(last, events[events.length - 1].ticks);
+  }
+  return last;
 }
 
 function summarize(notes, seconds, low, high) {
@@ -55,85 +76,92 @@ function summarize(notes, seconds, low, high) {
   return { columns, cells, low, high };
 }
 
-// The picture of a converted file held in blob. Only the chunks' heads are
+// The tracks' bodies, the last one read up to its last whole event when
+// the file is cut short inside it.
+function trackBodies(judged, slice) {
+  const bodies = judged.tracks.map(([start, end]) => slice(start, end - start));
+  if (judged.cutShort && bodies.length > 0) {
+    const last = bodies[bodies.length - 1];
+    bodies[bodies.length - 1] = last.subarray(0, walkTrack(last));
+  }
+  return bodies;
+}
+
+// Where each rewrite of the conversion fell: at a chunk's tag, or inside
+// a track's events (its number, from 0), or elsewhere (-1).
+function placeRewrites(offsets, judged) {
+  const tags = new Set(judged.chunks);
+  const inside = [];
+  for (const offset of offsets) {
+    if (tags.has(offset)) continue;
+    const track = judged.tracks.findIndex(([start, end]) => offset >= start && offset < end);
+    if (track >= 0) inside.push({ offset, track });
+  }
+  return { count: offsets.length, inside };
+}
+
+// A file of no tracks is a song of no notes, which the parser cannot take.
+function noTracks(header) {
+  const none = { count: 0, time: new Float64Array(0), duration: new Float64Array(0), pitch: new Uint8Array(0),
+    velocity: new Float32Array(0), track: new Uint16Array(0) };
+  const facts = { division: header.division, tracks: [], tempos: [], tempo: 120, timeSignature: '4/4', key: null };
+  return { skippedTracks: 0, facts: { ...facts, format: header.format }, notes: none, seconds: 0, summary: null,
+    midi: null };
+}
+
+// The song of a converted file held in blob. Only the chunks' heads are
 // read to judge it, a slice at a time, so that any size can be judged.
-export function readPicture(blob) {
+export function readSong(blob, rewriteOffsets) {
   const reader = new FileReaderSync();
   const slice = (at, n) => new Uint8Array(reader.readAsArrayBuffer(blob.slice(at, at + n)));
   const judged = judgeMidi(blob.size, slice);
   if (!judged.playable) return { playable: false, reason: judged.reason };
+  const base = {
+    playable: true, trailing: judged.trailing, cutShort: judged.cutShort,
+    rewrites: rewriteOffsets ? placeRewrites(rewriteOffsets, judged) : null,
+  };
   const trackBytes = judged.tracks.reduce((sum, [start, end]) => sum + end - start, 0);
-  if (trackBytes > MAX_TRACK_BYTES) {
-    return { playable: true, trailing: judged.trailing, tooLargeToDraw: true, notes: null };
-  }
-  let read;
+  if (trackBytes > MAX_TRACK_BYTES) return { ...base, notes: null };
+  const bodies = trackBodies(judged, slice);
+  if (bodies.length === 0) return { ...base, ...noTracks(judged.header) };
+  let parsed;
   try {
-    read = readMidi({ header: judged.header, tracks: judged.tracks.map(([start, end]) => slice(start, end - start)) });
+    parsed = parse(judged.header, bodies);
   } catch (error) {
-    // The reader's own words are those of a script, not the user's.
+    // The parser's own words are those of a script, not the user's.
     return { playable: false, reason: 'the MIDI reader could not read its events', detail: errorText(error) };
   }
-  const { midi, skipped } = read;
-  // Frames per second and ticks per frame, where the header counts time
-  // that way; the reader counts only beats.
-  const smpte = judged.header.division & 0x8000;
-  const tickSeconds = smpte
-    ? 1 / ((0x100 - (judged.header.division >> 8)) * (judged.header.division & 0xff) || 1)
-    : 0;
-  let count = 0;
-  for (const t of midi.tracks) count += t.notes.length;
-  const time = new Float64Array(count);
-  const duration = new Float64Array(count);
-  const pitch = new Uint8Array(count);
-  const velocity = new Float32Array(count);
-  const track = new Uint16Array(count);
-  let k = 0;
-  let end = 0;
-  let low = 127;
-  let high = 0;
-  midi.tracks.forEach((t, index) => {
-    for (const note of t.notes) {
-      time[k] = smpte ? note.ticks * tickSeconds : note.time;
-      duration[k] = smpte ? note.durationTicks * tickSeconds : note.duration;
-      if (!Number.isFinite(time[k])) time[k] = 0;
-      if (!Number.isFinite(duration[k])) duration[k] = 0;
-      pitch[k] = note.midi;
-      velocity[k] = note.velocity;
-      track[k] = index;
-      end = Math.max(end, time[k] + duration[k]);
-      low = Math.min(low, note.midi);
-      high = Math.max(high, note.midi);
-      k += 1;
-    }
-  });
-  const notes = { count, time, duration, pitch, velocity, track };
+  const { midi, skipped } = parsed;
+  sortTempoChanges(midi);
+  const end = lastTick(midi);
+  midi.lastVoiceEventTick = Math.max(midi.lastVoiceEventTick, end);
+  midi.duration = midi.midiTicksToSeconds(end);
+  const facts = songFacts(midi, bodies.map(trackName));
+  const { notes, low, high } = facts.notes;
   return {
-    playable: true,
-    trailing: judged.trailing,
+    ...base,
     skippedTracks: skipped,
+    facts: { ...facts, notes: undefined, format: judged.header.format },
     notes,
-    tracks: midi.tracks.map((t) => t.name || ''),
-    // The reader splits a file's track by channel and program: the channel
-    // of each of its tracks, so that the player can mute one.
-    channels: midi.tracks.map((t) => t.channel),
-    seconds: end,
-    summary: count > SUMMARY_FROM_NOTES ? summarize(notes, end, low, high) : null,
+    seconds: midi.duration,
+    summary: notes.count > SUMMARY_FROM_NOTES ? summarize(notes, midi.duration, low, high) : null,
+    midi,
   };
 }
 
 self.onmessage = (event) => {
-  const { id, blob } = event.data;
-  let picture;
+  const { id, blob, rewrites } = event.data;
+  let song;
   try {
-    picture = readPicture(blob);
+    song = readSong(blob, rewrites);
   } catch (error) {
-    picture = { playable: false, reason: 'its notes could not be read', detail: errorText(error) };
+    song = { playable: false, reason: 'its notes could not be read', detail: errorText(error) };
   }
   const transfer = [];
-  if (picture.notes) {
-    const n = picture.notes;
+  if (song.notes) {
+    const n = song.notes;
     transfer.push(n.time.buffer, n.duration.buffer, n.pitch.buffer, n.velocity.buffer, n.track.buffer);
-    if (picture.summary) transfer.push(picture.summary.cells.buffer);
+    if (song.summary) transfer.push(song.summary.cells.buffer);
   }
-  postMessage({ id, picture }, transfer);
+  postMessage({ id, picture: song }, transfer);
 };

@@ -54,46 +54,15 @@ function songLoaded(sequencer) {
     });
     events.addEvent('midiError', 'qel2mid-load', (error) => {
       done();
-      reject(failed('the synthesizer could not read the song', error));
+      const refused = failed('the synthesizer could not read the song', error);
+      // The song, not the browser, is why the simple synthesizer plays.
+      refused.song = true;
+      reject(refused);
     });
   });
 }
 
 const isNoteOn = (event) => (event.statusByte & 0xf0) === 0x90 && event.data[1] > 0;
-
-// The picture's tracks are the MIDI reader's, which splits a file's track
-// by channel and program. Each is found again in the file by its first
-// note: the file's track that starts that key on that channel at that
-// time. Muting it then means muting that file track's notes on that
-// channel. Each part is { track, channel, time, pitch } of a picture
-// track with notes; the result maps the picture's track to the file's
-// track index and the synthesizer's channel (a file with MIDI ports uses
-// more than sixteen).
-function findParts(midi, parts) {
-  const found = new Map();
-  const starts = new Map();
-  midi.tracks.forEach((track, index) => {
-    const offset = midi.portChannelOffsetMap[track.port] || 0;
-    for (const event of track.events) {
-      if (!isNoteOn(event)) continue;
-      const key = `${event.statusByte & 0x0f} ${event.data[0]}`;
-      if (!starts.has(key)) starts.set(key, []);
-      starts.get(key).push({
-        time: midi.midiTicksToSeconds(event.ticks), track: index, channel: (event.statusByte & 0x0f) + offset,
-      });
-    }
-  });
-  for (const part of parts) {
-    // The two readers count time apart by rounding only.
-    const candidates = (starts.get(`${part.channel} ${part.pitch}`) || [])
-      .filter((c) => Math.abs(c.time - part.time) < 1e-3);
-    // Parts that start alike are matched to file tracks in order.
-    const taken = new Set([...found.values()].map((p) => `${p.track} ${p.channel}`));
-    const match = candidates.find((c) => !taken.has(`${c.track} ${c.channel}`)) || candidates[0];
-    if (match) found.set(part.track, match);
-  }
-  return found;
-}
 
 // A copy of the song in which the given file tracks' notes on the given
 // channels start as note-offs, so that they stay silent while every
@@ -158,17 +127,19 @@ export async function startEngine(context, output) {
 
   // What api.prepare below does, one call at a time.
   async function load(song, muted, from) {
-    // A channel whose every part is muted is muted in the synthesizer; a
-    // muted part that shares its channel with one still heard has its
-    // notes taken out of the song instead.
+    // A channel whose every track is muted is muted in the synthesizer; a
+    // muted track that shares its channel with one still heard has its
+    // notes on that channel taken out of the song instead.
     const heard = new Set();
-    for (const [track, part] of song.parts) if (!muted.has(track)) heard.add(part.channel);
+    for (const [track, channels] of song.parts) if (!muted.has(track)) for (const c of channels) heard.add(c);
     const silent = new Set();
     const partly = [];
-    for (const [track, part] of song.parts) {
+    for (const [track, channels] of song.parts) {
       if (!muted.has(track)) continue;
-      if (heard.has(part.channel)) partly.push(part);
-      else silent.add(part.channel);
+      for (const channel of channels) {
+        if (heard.has(channel)) partly.push({ track, channel });
+        else silent.add(channel);
+      }
     }
     const version = partly.map((p) => `${p.track} ${p.channel}`).sort().join(',');
     const reload = loaded !== song || song.version !== version;
@@ -187,20 +158,16 @@ export async function startEngine(context, output) {
   let preparing = Promise.resolve();
 
   const api = {
-    // Parses a converted file once, for the song handle below; parts as
-    // findParts takes them.
-    song(bytes, parts) {
-      let midi;
-      try {
-        midi = BasicMIDI.fromArrayBuffer(bytes);
-      } catch (error) {
-        throw failed('the synthesizer could not read the song', error);
-      }
+    // The song handle for the song worker's parsed song (a copy of its
+    // fields, as a worker hands it over); tracks are the file's tracks,
+    // each with the synthesizer channels it plays on.
+    song(midi, tracks) {
       // The sequencer takes no song that lasts no time, and says nothing.
       if (!(midi.duration > 0)) throw failed('the song lasts no time');
-      return { midi, parts: findParts(midi, parts), duration: midi.duration, version: null };
+      const parts = new Map(tracks.map((track, index) => [index, track.synthChannels]));
+      return { midi, parts, version: null };
     },
-    // Makes song the sequencer's, with the given picture tracks muted,
+    // Makes song the sequencer's, with the given file tracks muted,
     // paused at from seconds (or where it is, for null). Loads it only
     // when it, or the tracks whose notes are taken out, changed since.
     // Answers whether it loaded the song.

@@ -6,17 +6,10 @@
 const LOOKAHEAD_SECONDS = 0.4;
 const TICK_MS = 100;
 
-let context = null;
-
-function audioContext() {
-  if (context === null) context = new AudioContext();
-  return context;
-}
-
 // Plays the notes that start at or after from seconds, but those of the
-// muted tracks, into destination (the context's own by default).
+// muted tracks, on options.context into options.destination.
 export function playNotes(notes, onEnd, options = {}) {
-  const audio = options.context || audioContext();
+  const audio = options.context;
   const from = options.from || 0;
   const muted = options.muted || new Set();
   const order = Array.from({ length: notes.count }, (_, k) => k)
@@ -28,7 +21,7 @@ export function playNotes(notes, onEnd, options = {}) {
   for (let k = 0; k < notes.count; k += 1) end = Math.max(end, notes.time[k] + notes.duration[k]);
   const output = audio.createGain();
   output.gain.value = 0.25;
-  output.connect(options.destination || audio.destination);
+  output.connect(options.destination);
   let next = 0;
   let start = 0;
   let begun = false;
@@ -79,19 +72,17 @@ export function playNotes(notes, onEnd, options = {}) {
   }
 
   const begin = audio.state === 'suspended' ? audio.resume() : Promise.resolve();
-  const player = {
+  begin.then(() => {
+    start = audio.currentTime + 0.05;
+    begun = true;
+    schedule();
+    if (!stopped) timer = setInterval(schedule, TICK_MS);
+  });
+  return {
     stop,
     // Seconds into the song, for the cursor.
     position: () => (begun ? from + Math.max(0, audio.currentTime - start) : from),
     // How many notes have been handed to the audio system so far.
     scheduled: () => next,
-    started: begin.then(() => {
-      start = audio.currentTime + 0.05;
-      begun = true;
-      schedule();
-      if (!stopped) timer = setInterval(schedule, TICK_MS);
-      return audio.state;
-    }),
   };
-  return player;
 }

@@ -151,9 +151,10 @@ export function createConverter() {
         onUnloaded: () => failure(file, unloaded(file)),
       });
     },
-    // Reads a converted file; resolves with its picture.
-    picture(blob) {
-      return request(songs, { blob }, {
+    // Reads a converted file, given where the conversion rewrote a tag
+    // (or null); resolves with its song, as the song worker reads it.
+    picture(blob, rewrites) {
+      return request(songs, { blob, rewrites }, {
         onCrash: () => ({ picture: { playable: false, reason: 'the browser ran out of memory while reading its notes' } }),
         onUnloaded: () => ({ picture: { playable: false, reason: 'the page could not load its MIDI reader' } }),
       }).then((data) => data.picture);

@@ -1,7 +1,8 @@
 // The page is right about every kind of file, in words and in its rows'
 // data-outcome and data-playable: a result is playable when MIDI readers
-// take it (a header, then the tracks it promises; other chunks skipped,
-// data after the last track ignored, empty tracks fine), its notes are
+// take it (a header, then the tracks it promises or as many as it holds
+// before it ends; other chunks skipped, data after the last track
+// ignored, empty tracks fine), its notes are
 // drawn whenever there are notes to read, and no row ever shows the text
 // of a script error.
 import assert from 'node:assert/strict';
@@ -37,10 +38,11 @@ const cases = [
     'time counted in frames, not beats'],
   ['bad-events.qel', Buffer.concat([header(2), track(two), track(unreadable)]), true, 2,
     'one unreadable track hiding the notes of the others'],
-  ['fewer-tracks.qel', Buffer.concat([header(3), track(two), track(two)]), false, null,
-    'a header that promises more tracks than the file holds'],
-  ['cut.qel', Buffer.concat([header(1), track(notesTrack(40))]).subarray(0, 60), false, null,
-    'a track cut short'],
+  ['fewer-tracks.qel', Buffer.concat([header(3), track(two), track(two)]), true, 4,
+    'a header that promises more tracks than the file holds: what is there is played'],
+  // Four whole notes and the fifth's note-on, whose note-off is cut.
+  ['cut.qel', Buffer.concat([header(1), track(notesTrack(40))]).subarray(0, 60), true, 5,
+    'a track cut short, refused though MIDI readers read it'],
   ['short-header.qel', Buffer.from('ABhd\0\0\0\x06\0\x01', 'latin1'), false, null, 'a header cut short'],
   ['noise.bin', noise, false, null, 'bytes that are no MIDI file at all'],
   ['empty.qel', Buffer.alloc(0), false, null, 'an empty source'],
@@ -77,7 +79,9 @@ test('each odd file gets its outcome and playability, in words and attributes', 
   }
   const byName = new Map(cases.map(([name], k) => [name, seen[k]]));
   assert.match(byName.get('trailing.qel').noteTexts.join(' '), /100 bytes after the last track/);
-  assert.match(byName.get('fewer-tracks.qel').noteTexts.join(' '), /promises 3 tracks but it holds 2 tracks/);
+  assert.match(byName.get('fewer-tracks.qel').noteTexts.join(' '),
+    /cut short: its header promises 3 tracks but it holds 2 tracks/);
+  assert.match(byName.get('cut.qel').noteTexts.join(' '), /cut short: after 0 tracks, a chunk of 324 bytes/);
   // The batch line counts each outcome.
   const counts = { converted: 0, warned: 0 };
   for (const t of texts) counts[t.outcome] += 1;

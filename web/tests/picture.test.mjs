@@ -44,7 +44,7 @@ test('results that are no MIDI file say so in words and still download', async (
   const whole = readFileSync(example);
   const list = [
     ['noise.bin', noise],
-    ['cut-short.qel', whole.subarray(0, 100)],
+    ['header-cut-short.qel', whole.subarray(0, 12)],
     ['header-only.qel', Buffer.from('ABhd')],
   ];
   const paths = writeInputs(suite.dir, list);

@@ -185,9 +185,9 @@ test('each track in the legend has a checkbox, named as the track, that mutes it
   await waitState('probe.qel', 'stopped');
 });
 
-test('in a song of one track, each channel has its own checkbox', async () => {
+test('in a song of one track, the legend names the file\'s one track, and its checkbox mutes it', async () => {
   // Format 0: the piano and the drums share the file's one track, which
-  // the legend shows as one entry for each channel.
+  // the legend names once, as the file does.
   const path = join(suite.dir, 'single.qel');
   writeFileSync(path, qelSong([track('Single', [
     { t: 0, bytes: [0xc0, 0] }, ...note(0, 69, 0, 3), ...note(9, 49, 0, 3, 120),
@@ -198,16 +198,16 @@ test('in a song of one track, each channel has its own checkbox', async () => {
   const item = row('single.qel');
   const names = await item.locator('.legend input[type=checkbox]').evaluateAll((boxes) =>
     boxes.map((b) => b.labels[0].textContent.trim()));
-  assert.equal(names.length, 2, names.join(', '));
-  // The drums' entry is the second; muted, only the piano is left.
-  await item.locator('.legend input[type=checkbox]').nth(1).uncheck();
+  assert.deepEqual(names, ['Single']);
   await item.getByRole('button', { name: 'Play single.mid' }).click();
-  const piano = measure(await hearAt('single.qel', 1.0));
-  assert.ok(Math.abs(piano.peakHz - 440) < 6, `peak at ${piano.peakHz} Hz`);
-  assert.ok(piano.flatness < 0.01, `drums heard: flatness ${piano.flatness}`);
-  await item.locator('.legend input[type=checkbox]').nth(1).check();
-  const both = measure(await hearAt('single.qel', 2.0));
-  assert.ok(both.flatness > 10 * piano.flatness, `drums not back: flatness ${both.flatness}`);
+  const both = measure(await hearAt('single.qel', 1.0));
+  assert.ok(both.peakDbfs > -40, `heard at ${both.peakDbfs} dBFS`);
+  await item.getByRole('checkbox', { name: 'Single' }).uncheck();
+  // What is left is the reverb's tail of the notes before, some 40 dB
+  // under the song.
+  const muted = measure(await hearAt('single.qel', 2.0));
+  assert.ok(muted.peakDbfs < -70, `muted at ${muted.peakDbfs} dBFS`);
+  await item.getByRole('checkbox', { name: 'Single' }).check();
   await item.getByRole('button', { name: 'Stop single.mid' }).click();
   await waitState('single.qel', 'stopped');
 });

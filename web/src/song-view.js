@@ -1,0 +1,104 @@
+// The song part of a row, once the song worker has read it: the notes in
+// words, the piano roll with its legend, the inspector and the player.
+import { element } from './dom.js';
+import { inspector, spokenLength } from './inspector.js';
+import { mountPlayer } from './player.js';
+import { drawPianoRoll, trackColour } from './pianoroll.js';
+import { formatBytes, plural } from './words.js';
+
+const count = (n) => n.toLocaleString('en');
+
+// What the row says of the song before it is drawn.
+function songNotes(song, note) {
+  if (song.cutShort) {
+    note(`The file is cut short: ${song.cutShort.replace(/^it is cut short: /, '')}. ` +
+      'What it holds is drawn and played.', 'info');
+  }
+  if (song.trailing > 0) {
+    note(`${formatBytes(song.trailing)} after the last track are not part of the song; ` +
+      'MIDI players ignore them.', 'info');
+  }
+  if (song.skippedTracks > 0) {
+    note(song.skippedTracks === 1
+      ? 'One track could not be read and is left out of the picture.'
+      : `${song.skippedTracks} tracks could not be read and are left out of the picture.`, 'info');
+  }
+  if (!song.notes) {
+    note('The result is too large to draw here; open it in a MIDI player.', 'info');
+  } else if (song.notes.count === 0) {
+    note('The result is a MIDI file with no notes to draw or play.', 'info');
+  }
+}
+
+// The legend names the file's tracks that have notes, with their
+// instruments, as a list of its own beside the picture.
+function legendOf(song, isolated) {
+  const legend = element('ul', { class: 'legend', 'aria-label': 'Tracks' });
+  const used = new Set(song.notes.track);
+  const entries = [];
+  song.facts.tracks.forEach((track, index) => {
+    if (!used.has(index)) return;
+    const key = element('span', { class: 'key' });
+    key.style.background = trackColour(index);
+    const item = element('li', { class: 'legend-item' });
+    // The part that the player makes the label of the track's mute.
+    const named = element('span');
+    const label = track.name || `Track ${index + 1}`;
+    named.append(key, isolated(label));
+    item.append(named);
+    if (track.instrument) item.append(element('span', { class: 'instrument' }, ` ${track.instrument}`));
+    legend.append(item);
+    entries.push({ track: index, label, item: named });
+  });
+  return { legend, entries, used: used.size };
+}
+
+function figureOf(job, song, isolated) {
+  const figure = element('figure', { class: 'roll' });
+  const frame = element('div', { class: 'roll-frame' });
+  const { legend, entries, used } = legendOf(song, isolated);
+  // The figure is named by its caption, a sentence; the canvas itself
+  // holds nothing that a screen reader could say.
+  const canvas = element('canvas', { class: 'piano-roll', 'aria-hidden': 'true' });
+  const caption = element('figcaption', { class: 'roll-caption' },
+    `Piano roll: ${count(song.notes.count)} ${song.notes.count === 1 ? 'note' : 'notes'} in ` +
+    `${plural(used, 'track')} over ${spokenLength(song.seconds)}`);
+  const cursor = element('div', { class: 'cursor', hidden: '' });
+  frame.append(canvas, cursor);
+  figure.append(caption, frame, legend);
+  return { figure, canvas, cursor, entries };
+}
+
+// Shows the song in the row: view is the row's elements, hooks are the
+// rows' view's { note(text, kind), isolated(text), shown(), playing(on) }.
+// Returns the player, or null where there is none.
+export function showSong(view, job, song, hooks) {
+  songNotes(song, hooks.note);
+  if (!song.notes) return null;
+  const player = mountSong(view, job, song, hooks);
+  // Brought into view once the row has its full height.
+  hooks.shown();
+  return player;
+}
+
+function mountSong(view, job, song, hooks) {
+  const { figure, canvas, cursor, entries } = figureOf(job, song, hooks.isolated);
+  view.notes.after(figure);
+  const geometry = drawPianoRoll(canvas, song);
+  figure.after(inspector(song));
+  if (song.notes.count === 0) return null;
+  const slot = element('div', { class: 'player' });
+  figure.after(slot);
+  return mountPlayer(slot, {
+    name: job.outName, midi: song.midi, notes: song.notes, tracks: song.facts.tracks,
+    seconds: song.seconds, legend: entries,
+  }, {
+    position(seconds) {
+      cursor.hidden = seconds === null;
+      if (seconds === null) return;
+      const x = geometry.left + (seconds / geometry.seconds) * geometry.width;
+      cursor.style.transform = `translateX(${x}px)`;
+    },
+    playing: hooks.playing,
+  });
+}
