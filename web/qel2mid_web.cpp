@@ -34,6 +34,29 @@ void Hold(const Messages &messages, std::uint32_t *result)
     result[1] = static_cast<std::uint32_t>(held.size());
 }
 
+// Where the last conversion rewrote a track tag, for the page's inspector:
+// the first Rewrites_kept offsets in the file, in order, and how many
+// there were in all. A fixed room, so that a source made of tags can
+// never make the conversion itself run out of memory.
+constexpr std::size_t Rewrites_kept = std::size_t{1} << 16;
+std::uint32_t rewrites[Rewrites_kept];
+std::uint32_t rewrites_total = 0;
+
+void Note_rewrite(void *, std::uint64_t offset)
+{
+    if (rewrites_total < Rewrites_kept) {
+        rewrites[rewrites_total] = static_cast<std::uint32_t>(offset);
+    }
+    ++rewrites_total;
+}
+
+// A note that starts the count again for one conversion.
+Rewrite_note Rewrites_note()
+{
+    rewrites_total = 0;
+    return Rewrite_note{Note_rewrite, nullptr, 0};
+}
+
 } // namespace
 
 // Room for a source of len bytes and its conversion, in the module's own
@@ -55,12 +78,25 @@ QEL2MID_EXPORT("qel2mid_release") void Release(char *data)
 QEL2MID_EXPORT("qel2mid_convert")
 void Convert(char *data, std::uint32_t len, std::uint32_t *result)
 {
-    const Memory_conversion m = Convert_memory(data, len);
+    const Memory_conversion m = Convert_memory(data, len, Rewrites_note());
     const bool warned = m.result_cmp != Tag_match;
     result[0] = static_cast<std::uint32_t>(m.size);
     result[1] = warned ? 1 : 0;
     const Run_outcome outcome{Ended_complete, warned, nullptr, nullptr};
     Hold(Compose_messages(outcome), result + 2);
+}
+
+// Where the last qel2mid_convert rewrote a track tag: the address of the
+// offsets kept in result[0], how many were kept in result[1] and how many
+// there were in all in result[2].
+QEL2MID_EXPORT("qel2mid_rewrites")
+void Rewrites(std::uint32_t *result)
+{
+    result[0] =
+        static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(rewrites));
+    result[1] = static_cast<std::uint32_t>(
+        rewrites_total < Rewrites_kept ? rewrites_total : Rewrites_kept);
+    result[2] = rewrites_total;
 }
 
 // The messages of a source that could not be read, named as the page

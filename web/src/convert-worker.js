@@ -66,6 +66,7 @@ async function convert(id, file) {
     }
     const read = performance.now();
     const { outSize, warned, messages } = core.convert(address, file.size);
+    const rewrites = core.rewrites();
     const converted = performance.now();
     const output = core.view(address, outSize);
     const blob = new Blob(pieces(output), { type: 'audio/midi' });
@@ -76,6 +77,7 @@ async function convert(id, file) {
       warned,
       outSize,
       messages,
+      rewrites,
       blob,
       timings: { read: read - started, convert: converted - read, output: made - converted },
     };

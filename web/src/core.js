@@ -49,6 +49,12 @@ export async function loadCore(module) {
       const [outSize, warned, at, length] = answer(4, (result) => x.qel2mid_convert(address, size, result));
       return { outSize, warned: warned !== 0, messages: text(at, length) };
     },
+    // Where the last conversion rewrote a track tag: { offsets, in the
+    // file and in order (the first 65,536), total }.
+    rewrites() {
+      const [at, kept, total] = answer(3, (result) => x.qel2mid_rewrites(result));
+      return { offsets: new Uint32Array(memory.buffer, at, kept).slice(), total };
+    },
     // The tool's messages for a source that could not be read.
     readFailed(name) {
       const bytes = new TextEncoder().encode(name);

@@ -81,6 +81,9 @@ function rewriteWords(rewrites, tracks) {
       `At byte ${count(offset)}, in track ${track + 1}${name}: MIDI software will read MTrk there.`));
   }
   part.append(list);
+  if (rewrites.placed < rewrites.count) {
+    part.append(element('p', {}, `Only the first ${count(rewrites.placed)} rewrites are placed here.`));
+  }
   return part;
 }
 

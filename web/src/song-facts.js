@@ -98,7 +98,7 @@ function readTrack(track, index, seconds, store, songEnd) {
   let instrument = null;
   for (const event of track.events) {
     const kind = event.statusByte & 0xf0;
-    if (event.statusByte >= 0xf0) continue;
+    if (event.statusByte < 0x80 || event.statusByte >= 0xf0) continue;
     const channel = event.statusByte & 0x0f;
     channels.add(channel);
     if (kind === PROGRAM && instrument === null) instrument = instrumentName(channel, event.data[0]);

@@ -88,16 +88,18 @@ function trackBodies(judged, slice) {
 }
 
 // Where each rewrite of the conversion fell: at a chunk's tag, or inside
-// a track's events (its number, from 0), or elsewhere (-1).
-function placeRewrites(offsets, judged) {
+// a track's events (its number, from 0); elsewhere (after the tracks, or
+// in a chunk of another kind) it is neither. rewrites is the conversion's
+// { offsets, total }.
+function placeRewrites(rewrites, judged) {
   const tags = new Set(judged.chunks);
   const inside = [];
-  for (const offset of offsets) {
+  for (const offset of rewrites.offsets) {
     if (tags.has(offset)) continue;
     const track = judged.tracks.findIndex(([start, end]) => offset >= start && offset < end);
     if (track >= 0) inside.push({ offset, track });
   }
-  return { count: offsets.length, inside };
+  return { count: rewrites.total, placed: rewrites.offsets.length, inside };
 }
 
 // A file of no tracks is a song of no notes, which the parser cannot take.
@@ -111,14 +113,14 @@ function noTracks(header) {
 
 // The song of a converted file held in blob. Only the chunks' heads are
 // read to judge it, a slice at a time, so that any size can be judged.
-export function readSong(blob, rewriteOffsets) {
+export function readSong(blob, rewrites) {
   const reader = new FileReaderSync();
   const slice = (at, n) => new Uint8Array(reader.readAsArrayBuffer(blob.slice(at, at + n)));
   const judged = judgeMidi(blob.size, slice);
   if (!judged.playable) return { playable: false, reason: judged.reason };
   const base = {
     playable: true, trailing: judged.trailing, cutShort: judged.cutShort,
-    rewrites: rewriteOffsets ? placeRewrites(rewriteOffsets, judged) : null,
+    rewrites: rewrites ? placeRewrites(rewrites, judged) : null,
   };
   const trackBytes = judged.tracks.reduce((sum, [start, end]) => sum + end - start, 0);
   if (trackBytes > MAX_TRACK_BYTES) return { ...base, notes: null };

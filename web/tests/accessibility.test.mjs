@@ -1,7 +1,8 @@
 // The page for everyone: axe-core finds no violation on a desktop and on
 // a phone 390 px wide, before and after a batch of every kind of result;
 // nothing is wider than the phone's screen; each control shows a focus
-// ring of its own; the newest result is scrolled into view on a phone.
+// ring of its own; the newest result is scrolled into view on a phone;
+// the rows' inspectors, open, are read as well.
 import assert from 'node:assert/strict';
 import { copyFileSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -72,7 +73,9 @@ for (const [where, contextOptions] of [['desktop', DESKTOP], ['phone', PHONE], [
         const box = await page.locator('#results > li').last().boundingBox();
         assert.ok(box.y < 844 && box.y + box.height > 0, `the newest row is off the screen at ${box.y}`);
       }
-      assert.deepEqual(await violations(page), [], 'after a batch');
+      // Every inspector open, as a user opens one to read it.
+      await page.$$eval('details[data-inspector]', (all) => all.forEach((d) => { d.open = true; }));
+      assert.deepEqual(await violations(page), [], 'after a batch, the inspectors open');
       assert.deepEqual(await overflowing(page), [], 'wider than the screen');
       // The tool's leading line feed stays in the messages' text but shows
       // no empty line.

@@ -91,7 +91,7 @@ export function header(tracks, { format = 1, division = 480, tag = 'ABhd' } = {}
   return chunk(tag, data);
 }
 
-function vlq(n) {
+export function vlq(n) {
   const out = [n & 0x7f];
   for (let v = n >>> 7; v > 0; v >>>= 7) out.unshift((v & 0x7f) | 0x80);
   return out;
