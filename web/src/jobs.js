@@ -66,7 +66,9 @@ export function createJobs(converter) {
     if (result.ok) {
       converter.picture(result.blob, result.rewrites).then((picture) => {
         job.picture = picture;
-        if (jobs.includes(job)) tell('picture', job);
+        if (!jobs.includes(job)) return;
+        tell('picture', job);
+        tell('batch', null);
       });
     } else {
       job.picture = { playable: false, reason: null };
@@ -120,13 +122,19 @@ export function createJobs(converter) {
       tell('batch', null);
     },
 
-    // How many files were given and what became of them, for the batch line.
+    // How many files were given and what became of them, for the batch
+    // line: judged counts the finished files whose result was judged
+    // (playable or not), unplayable the converted ones that MIDI readers
+    // would not play.
     counts() {
-      const counts = { total: jobs.length, finished: 0, converted: 0, warned: 0, failed: 0 };
+      const counts = { total: jobs.length, finished: 0, converted: 0, warned: 0, failed: 0, judged: 0, unplayable: 0 };
       for (const job of jobs) {
         if (job.state !== 'done') continue;
         counts.finished += 1;
         counts[job.outcome] += 1;
+        if (!job.picture) continue;
+        counts.judged += 1;
+        if (job.blob && !job.picture.playable) counts.unplayable += 1;
       }
       return counts;
     },

@@ -18,11 +18,16 @@ const clearButton = $('clear-results');
 const model = createJobs(createConverter());
 createRowsView({
   list: $('results'),
-  batchLabel: $('batch-label'),
-  batchProgress: $('batch-progress'),
+  label: $('batch-label'),
+  progress: $('batch-progress'),
   downloadAll,
   clearButton,
-}, model);
+  tools: $('results-tools'),
+  compact: $('compact'),
+  show: $('show'),
+}, model, (text) => {
+  status.textContent = text;
+});
 
 function addFiles(items) {
   status.textContent = items.length === 0 ? 'No .qel files were found there.' : '';

@@ -9,6 +9,14 @@ export function midiName(sourceName) {
 // name read otherwise than it is (U+061C, U+200E, U+200F, U+202A to
 // U+202E, U+2066 to U+2069).
 const UNSEEN = /[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/gu;
+// A name as the page shows it, in its rows and on their buttons: without
+// the characters that no entry name keeps either, so that a direction
+// override cannot make a name read one way in one place and another way
+// elsewhere.
+export function shownName(name) {
+  return name.replace(UNSEEN, '');
+}
+
 // Characters that Windows refuses in a name, the backslash and the colon
 // of a drive letter among them: each becomes an underscore.
 const REFUSED = /[\\:*?"<>|]/g;

@@ -21,6 +21,9 @@ let context = null;
 let output = null;
 let engine = null;
 let current = null;
+// The newest song given a player, played by the page's play key when no
+// song has been played yet.
+let newestSong = null;
 
 // Why the General MIDI synthesizer cannot run in this page, or null.
 function unsupported(audio) {
@@ -127,8 +130,22 @@ function keepFading() {
   stopNow();
 }
 
+// Where a letter is typed or picks an option, the play key is that
+// letter, not the page's.
+const TYPED_IN = 'input:not([type=range]):not([type=checkbox]):not([type=file]), select, textarea, [contenteditable]';
+
+// The page's keys, wherever the focus is: Escape stops the song, K plays
+// or pauses the current one (the one last played, else the newest).
 document.addEventListener('keydown', (event) => {
   if (event.key === 'Escape' && current && current.state !== 'stopped') current.stop();
+  if (event.key !== 'k' && event.key !== 'K') return;
+  if (event.ctrlKey || event.altKey || event.metaKey || event.repeat) return;
+  if (event.target instanceof Element && event.target.closest(TYPED_IN)) return;
+  const song = current || newestSong;
+  if (!song) return;
+  event.preventDefault();
+  if (song.state === 'playing' || song.state === 'loading') song.pause();
+  else song.play();
 });
 
 // Playback of one converted song: song gives the notes and length that
@@ -233,6 +250,12 @@ export function createPlayback(song, onChange = () => {}) {
       handle = null;
     },
 
+    // Its row is gone: the page's keys no longer reach it.
+    forget() {
+      if (current === player) current = null;
+      if (newestSong === player) newestSong = null;
+    },
+
     // The synthesizer reached the song's end.
     ended() {
       if (player.state !== 'playing' || !handle) return;
@@ -318,5 +341,6 @@ export function createPlayback(song, onChange = () => {}) {
     set('playing');
   }
 
+  newestSong = player;
   return player;
 }

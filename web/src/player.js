@@ -141,6 +141,7 @@ export function mountPlayer(slot, song, hooks) {
   return {
     dispose() {
       playback.stop();
+      playback.forget();
       cancelAnimationFrame(frame);
       slot.replaceChildren();
     },

@@ -1,16 +1,23 @@
 // The rows' view: one row for each job of the model, drawn from what the
 // model tells, and the batch line above them. It holds no state of the
 // jobs, only what each row shows: its elements, its download address and
-// its player.
+// its player. What the model tells is drawn once per animation frame
+// (frames.js), and each row's picture only near the screen
+// (row-pictures.js); every row stays in the page with its attributes.
+import { createBatchLine } from './batch-line.js';
 import { element } from './dom.js';
+import { createFrameQueue } from './frames.js';
+import { shownName } from './names.js';
+import { createPictures } from './row-pictures.js';
 import { showSong } from './song-view.js';
-import { formatBytes, plural } from './words.js';
+import { formatBytes } from './words.js';
 
-// A name as the user gave it, isolated from the text around it, so that
-// a name in a right-to-left script, or one holding direction marks, never
-// reorders what follows it.
+// A name as the user gave it, without its controls and direction marks
+// (shownName), and isolated from the text around it, so that a name in a
+// right-to-left script never reorders what follows it; the same in the
+// heading and on the buttons.
 function isolated(text, className) {
-  return element('bdi', className ? { class: className } : {}, text);
+  return element('bdi', className ? { class: className } : {}, shownName(text));
 }
 
 // Phones share a file with other apps; where the browser says it can
@@ -25,8 +32,8 @@ function addShare(view, job) {
     can = false;
   }
   if (!can) return;
-  const share = element('button', { type: 'button', class: 'secondary share', 'aria-label': `Share ${job.outName}` },
-    'Share');
+  const share = element('button', { type: 'button', class: 'secondary share',
+    'aria-label': `Share ${shownName(job.outName)}` }, 'Share');
   share.addEventListener('click', () => {
     navigator.share({ files: [file], title: job.outName }).catch(() => {
       // Cancelled by the user, or refused: nothing to say.
@@ -52,15 +59,21 @@ const OUTCOME_WORDS = {
   failed: 'failed',
 };
 
-export function createRowsView({ list, batchLabel, batchProgress, downloadAll, clearButton }, model) {
+export function createRowsView(elements, model, announce) {
+  const { list } = elements;
   // What the view keeps for each job's row.
   const views = new Map();
+  const line = createBatchLine(elements, model, announce);
+  const pictures = createPictures();
+  // Rows made in this frame, added to the list at its end in one go.
+  let fresh = document.createDocumentFragment();
+  const progressed = new Set();
+  // The newest row whose controls all exist, and the one last scrolled to.
   let newest = null;
+  let shown = null;
 
   function note(view, text, kind) {
-    const p = element('p', { class: `note ${kind}`, 'data-note': kind }, text);
-    if (kind === 'error') p.setAttribute('role', 'alert');
-    view.notes.append(p);
+    view.notes.append(element('p', { class: `note ${kind}`, 'data-note': kind }, text));
   }
 
   function added(job) {
@@ -69,23 +82,26 @@ export function createRowsView({ list, batchLabel, batchProgress, downloadAll, c
     const state = element('span', { class: 'state' }, 'waiting');
     const sizes = element('span', { class: 'sizes' }, `${formatBytes(job.file.size)} in`);
     head.append(isolated(job.path, 'name'), state, sizes);
-    const progress = element('progress', { max: '1', value: '0', 'aria-label': `Reading ${job.path}` });
+    const progress = element('progress', { max: '1', value: '0', 'aria-label': `Reading ${shownName(job.path)}` });
     const messages = element('pre', { class: 'messages', 'data-messages': '', 'aria-label': 'Messages of qel2mid' });
     const actions = element('div', { class: 'actions' });
     const notes = element('div', { class: 'notes' });
     row.append(head, progress, messages, actions, notes);
-    list.append(row);
+    fresh.append(row);
     views.set(job.id, { row, state, sizes, progress, messages, actions, notes, href: null, player: null });
+    line.started();
   }
 
   function showProgress(job) {
     const view = views.get(job.id);
+    if (!view || !view.progress) return;
     view.progress.max = job.progress.total;
     view.progress.value = job.progress.done;
   }
 
   function converting(job) {
     const view = views.get(job.id);
+    if (!view) return;
     view.row.dataset.state = 'converting';
     view.state.textContent = 'converting';
     showProgress(job);
@@ -93,9 +109,12 @@ export function createRowsView({ list, batchLabel, batchProgress, downloadAll, c
 
   function done(job) {
     const view = views.get(job.id);
+    if (!view) return;
     const { row } = view;
     showMessages(view.messages, job.messages);
-    showProgress(job);
+    // A finished row has nothing left to read, and no bar to announce.
+    view.progress.remove();
+    view.progress = null;
     view.state.textContent = OUTCOME_WORDS[job.outcome];
     row.dataset.outcome = job.outcome;
     row.dataset.ok = job.blob ? 'true' : 'false';
@@ -106,33 +125,30 @@ export function createRowsView({ list, batchLabel, batchProgress, downloadAll, c
       if (job.timings) row.dataset.timings = JSON.stringify(job.timings);
       view.sizes.textContent = `${formatBytes(job.inSize)} in, ${formatBytes(job.outSize)} out`;
       view.href = URL.createObjectURL(job.blob);
-      view.actions.append(element('a', { class: 'button', download: job.outName, href: view.href },
-        `Download ${job.outName}`));
+      const link = element('a', { class: 'button', download: job.outName, href: view.href }, 'Download ');
+      link.append(isolated(job.outName));
+      view.actions.append(link);
       addShare(view, job);
     }
     if (job.problem) {
       note(view, job.problem.text, 'error');
       // A script's own words, for whoever looks into the page; never shown.
       if (job.problem.detail) row.dataset.detail = job.problem.detail;
+      line.failed(shownName(job.path));
     }
     row.dataset.state = 'done';
-    newest = view;
-    showNewest();
-  }
-
-  // On a phone the rows run below the screen: the newest result is brought
-  // into view as it comes, and again when a picture above it pushes it on.
-  function showNewest() {
-    if (newest && window.matchMedia('(max-width: 40rem)').matches) newest.row.scrollIntoView({ block: 'nearest' });
   }
 
   function picture(job) {
     const view = views.get(job.id);
+    if (!view) return;
     const { row } = view;
     const pic = job.picture;
     row.dataset.playable = pic.playable ? 'true' : 'false';
+    newest = view;
     if (!job.blob) return;
     if (!pic.playable) {
+      view.state.textContent += ', not playable';
       note(view, `The result is not a playable MIDI file: ${pic.reason}. The source was ` +
         'probably not a Qel file, or it is cut short. The result is still offered for download, ' +
         'as the qel2mid command writes it too.', 'not-midi');
@@ -141,7 +157,11 @@ export function createRowsView({ list, batchLabel, batchProgress, downloadAll, c
     view.player = showSong(view, job, pic, {
       note: (text, kind) => note(view, text, kind),
       isolated,
-      shown: showNewest,
+      // The picture is drawn by the rows' watch, near the screen only.
+      draw(canvas) {
+        pictures.add(row, canvas, pic, () => row.dataset.playing === 'true');
+        return () => pictures.geometry(row);
+      },
       playing(isPlaying) {
         row.dataset.playing = isPlaying ? 'true' : 'false';
       },
@@ -153,23 +173,45 @@ export function createRowsView({ list, batchLabel, batchProgress, downloadAll, c
     if (!view) return;
     views.delete(job.id);
     if (newest === view) newest = null;
+    if (shown === view) shown = null;
+    pictures.remove(view.row);
     if (view.player) view.player.dispose();
     if (view.href) URL.revokeObjectURL(view.href);
     view.row.remove();
   }
 
-  function batch() {
-    const c = model.counts();
-    batchProgress.max = Math.max(1, c.total);
-    batchProgress.value = c.finished;
-    batchLabel.textContent = c.total === 0
-      ? 'No files yet'
-      : `${c.finished} of ${plural(c.total, 'file')} done: ${c.converted} converted, ` +
-        `${c.warned} converted with a warning, ${c.failed} failed`;
-    downloadAll.hidden = !(c.total > 1 && c.finished === c.total && model.results().length > 0);
-    clearButton.hidden = c.finished === 0;
+  // On a phone the rows run below the screen: the newest result is brought
+  // into view once its controls exist, so that its Play is on the screen.
+  function showNewest() {
+    if (!newest || newest === shown || line.isCompact() || !window.matchMedia('(max-width: 40rem)').matches) return;
+    shown = newest;
+    newest.row.scrollIntoView({ block: 'nearest' });
   }
 
-  const handlers = { added, converting, progress: showProgress, done, picture, removed, batch };
-  model.subscribe((change, job) => handlers[change](job));
+  // The end of each frame: the rows made in it join the list at once, the
+  // latest progress of each file and the batch line are drawn.
+  function endOfFrame() {
+    if (fresh.childNodes.length > 0) {
+      list.append(fresh);
+      fresh = document.createDocumentFragment();
+    }
+    for (const job of progressed) showProgress(job);
+    progressed.clear();
+    line.draw();
+    pictures.show(!line.isCompact());
+    showNewest();
+  }
+
+  const handlers = { added, converting, done, picture, removed };
+  const frames = createFrameQueue(([change, job]) => handlers[change](job), endOfFrame);
+  model.subscribe((change, job) => {
+    if (change === 'progress') {
+      progressed.add(job);
+      frames.touch();
+    } else if (change === 'batch') {
+      frames.touch();
+    } else {
+      frames.push([change, job]);
+    }
+  });
 }

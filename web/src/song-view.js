@@ -2,8 +2,9 @@
 // words, the piano roll with its legend, the inspector and the player.
 import { element } from './dom.js';
 import { inspector, spokenLength } from './inspector.js';
+import { shownName } from './names.js';
 import { mountPlayer } from './player.js';
-import { drawPianoRoll, trackColour } from './pianoroll.js';
+import { trackColour } from './pianoroll.js';
 import { formatBytes, plural } from './words.js';
 
 const count = (n) => n.toLocaleString('en');
@@ -59,7 +60,9 @@ function figureOf(job, song, isolated) {
   const { legend, entries, used } = legendOf(song, isolated);
   // The figure is named by its caption, a sentence; the canvas itself
   // holds nothing that a screen reader could say.
-  const canvas = element('canvas', { class: 'piano-roll', 'aria-hidden': 'true' });
+  const canvas = element('canvas', {
+    class: 'piano-roll', 'aria-hidden': 'true', 'data-notes': String(song.notes.count),
+  });
   const caption = element('figcaption', { class: 'roll-caption' },
     `Piano roll: ${count(song.notes.count)} ${song.notes.count === 1 ? 'note' : 'notes'} in ` +
     `${plural(used, 'track')} over ${spokenLength(song.seconds)}`);
@@ -70,33 +73,35 @@ function figureOf(job, song, isolated) {
 }
 
 // Shows the song in the row: view is the row's elements, hooks are the
-// rows' view's { note(text, kind), isolated(text), shown(), playing(on) }.
+// rows' view's { note(text, kind), isolated(text), draw(canvas), which
+// draws the picture when it comes near the screen and returns a function
+// that gives its geometry (null while it is not drawn), playing(on) }.
 // Returns the player, or null where there is none.
 export function showSong(view, job, song, hooks) {
   songNotes(song, hooks.note);
   if (!song.notes) return null;
-  const player = mountSong(view, job, song, hooks);
-  // Brought into view once the row has its full height.
-  hooks.shown();
-  return player;
+  return mountSong(view, job, song, hooks);
 }
 
 function mountSong(view, job, song, hooks) {
   const { figure, canvas, cursor, entries } = figureOf(job, song, hooks.isolated);
   view.notes.after(figure);
-  const geometry = drawPianoRoll(canvas, song);
+  const geometry = hooks.draw(canvas);
   figure.after(inspector(song));
   if (song.notes.count === 0) return null;
+  // The player's controls come before the legend's mute checkboxes, so
+  // that Play is the first stop after Download, however many tracks.
   const slot = element('div', { class: 'player' });
-  figure.after(slot);
+  figure.before(slot);
   return mountPlayer(slot, {
-    name: job.outName, midi: song.midi, notes: song.notes, tracks: song.facts.tracks,
+    name: shownName(job.outName), midi: song.midi, notes: song.notes, tracks: song.facts.tracks,
     seconds: song.seconds, legend: entries,
   }, {
     position(seconds) {
-      cursor.hidden = seconds === null;
-      if (seconds === null) return;
-      const x = geometry.left + (seconds / geometry.seconds) * geometry.width;
+      const drawn = geometry();
+      cursor.hidden = seconds === null || !drawn;
+      if (cursor.hidden) return;
+      const x = drawn.left + (seconds / drawn.seconds) * drawn.width;
       cursor.style.transform = `translateX(${x}px)`;
     },
     playing: hooks.playing,

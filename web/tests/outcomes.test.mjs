@@ -71,7 +71,9 @@ test('each odd file gets its outcome and playability, in words and attributes', 
     // The tool's header warning makes the outcome "warned".
     const outcome = tool.messages.includes('\n This file is not QEL file.') ? 'warned' : 'converted';
     assert.equal(shown.outcome, outcome, `${where}: data-outcome`);
-    assert.equal(shown.state, outcome === 'warned' ? 'converted with a warning' : 'converted', `${where}: words`);
+    // An unplayable result says so beside its outcome, for the compact view.
+    const words = outcome === 'warned' ? 'converted with a warning' : 'converted';
+    assert.equal(shown.state, playable ? words : `${words}, not playable`, `${where}: words`);
     assert.equal(shown.playable, String(playable), `${where}: data-playable ${row.noteTexts}`);
     assert.equal(row.notes, notes === null ? null : String(notes), `${where}: notes drawn`);
     if (!playable) assert.match(row.noteTexts.join(' '), /not a playable MIDI file/, where);
@@ -83,10 +85,13 @@ test('each odd file gets its outcome and playability, in words and attributes', 
     /cut short: its header promises 3 tracks but it holds 2 tracks/);
   assert.match(byName.get('cut.qel').noteTexts.join(' '), /cut short: after 0 tracks, a chunk of 324 bytes/);
   // The batch line counts each outcome.
-  const counts = { converted: 0, warned: 0 };
-  for (const t of texts) counts[t.outcome] += 1;
+  const counts = { converted: 0, warned: 0, unplayable: 0 };
+  for (const t of texts) {
+    counts[t.outcome] += 1;
+    if (t.playable === 'false') counts.unplayable += 1;
+  }
   assert.ok(counts.converted > 0 && counts.warned > 0, 'the table has both outcomes');
   assert.equal(await suite.page.textContent('#batch-label'),
     `${cases.length} of ${cases.length} files done: ${counts.converted} converted, ` +
-    `${counts.warned} converted with a warning, 0 failed`);
+    `${counts.warned} converted with a warning, 0 failed, ${counts.unplayable} not playable`);
 });
