@@ -72,6 +72,12 @@ for (const [where, contextOptions] of [['desktop', DESKTOP], ['phone', PHONE], [
         // The newest result was brought into view.
         const box = await page.locator('#results > li').last().boundingBox();
         assert.ok(box.y < 844 && box.y + box.height > 0, `the newest row is off the screen at ${box.y}`);
+        // A song last: its Play is on the screen once its controls exist
+        // (the row was once scrolled to before its player was there).
+        const [song] = writeInputs(dir, [['last.qel', readFileSync(example)]]);
+        await convertFiles(page, [song]);
+        const play = await page.getByRole('button', { name: 'Play last.mid' }).boundingBox();
+        assert.ok(play.y >= 0 && play.y + play.height <= 844, `Play is off the screen at ${play.y}`);
       }
       // Every inspector open, as a user opens one to read it.
       await page.$$eval('details[data-inspector]', (all) => all.forEach((d) => { d.open = true; }));
@@ -113,6 +119,11 @@ test('each control shows a focus ring of its own', async () => {
       seen.push(state);
     }
     assert.ok(seen.length >= 6, `only ${seen.length} controls were reached: ${seen.map((s) => s.name)}`);
+    // In a row, Play comes right after the download, before the tracks'
+    // checkboxes, however many tracks the song has.
+    const names = seen.map((s) => s.name);
+    const download = names.findIndex((n) => /^A Download a-very-long/.test(n));
+    assert.match(names[download + 1] || '', /^BUTTON Play a-very-long/, `${names}`);
     for (const s of seen) {
       assert.ok(s.own, `${s.name} shows no ring`);
       assert.equal(s.ringed, 1, `${s.name}: ${s.ringed} rings at once`);

@@ -94,4 +94,24 @@ test('each odd file gets its outcome and playability, in words and attributes', 
   assert.equal(await suite.page.textContent('#batch-label'),
     `${cases.length} of ${cases.length} files done: ${counts.converted} converted, ` +
     `${counts.warned} converted with a warning, 0 failed, ${counts.unplayable} not playable`);
+  // What a screen reader hears once the batch is done, and no progress
+  // bar is left in a finished row for it to read out.
+  assert.equal(await suite.page.textContent('#status'),
+    `${cases.length} files converted, ${counts.warned} with a warning, ${counts.unplayable} not playable`);
+  assert.equal(await suite.page.locator('#results progress').count(), 0);
+});
+
+test('the compact view puts each row on one line, and the filter shows the unplayable ones', async () => {
+  const { page } = suite;
+  await page.getByLabel('One line a row').check();
+  assert.equal(await page.locator('#results .piano-roll').first().isVisible(), false);
+  // Every row keeps its attributes and its download in the compact view.
+  assert.ok((await rows(page)).every((row) => row.state === 'done' && row.download));
+  await page.getByLabel('Show').selectOption('unplayable');
+  const shown = await page.$$eval('#results > li', (items) => items
+    .filter((li) => li.getBoundingClientRect().height > 0).map((li) => li.dataset.file));
+  assert.deepEqual(shown, cases.filter(([, , playable]) => !playable).map(([name]) => name));
+  await page.getByLabel('Show').selectOption('all');
+  await page.getByLabel('One line a row').uncheck();
+  assert.equal(await page.locator('#results .piano-roll').first().isVisible(), true);
 });

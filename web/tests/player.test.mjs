@@ -212,7 +212,7 @@ test('in a song of one track, the legend names the file\'s one track, and its ch
   await waitState('single.qel', 'stopped');
 });
 
-test('one song plays at a time, and Escape stops it', async () => {
+test('one song plays at a time, Escape stops it, and K plays and pauses the current one', async () => {
   await convertProbe('second.qel');
   await row('probe.qel').getByRole('button', { name: 'Play probe.mid' }).click();
   await waitState('probe.qel', 'playing');
@@ -228,6 +228,15 @@ test('one song plays at a time, and Escape stops it', async () => {
   // Still the one context that the first Play made, and the bank once.
   assert.equal(after.contexts, 1);
   assert.equal(bankFetches().length, 1);
+  // The page's play key reaches the song last played, wherever the focus.
+  await suite.page.locator('#batch-label').click();
+  await suite.page.keyboard.press('k');
+  await waitState('second.qel', 'playing');
+  await suite.page.keyboard.press('k');
+  await waitState('second.qel', 'paused');
+  assert.equal(await slot('probe.qel').getAttribute('data-state'), 'stopped');
+  await suite.page.keyboard.press('Escape');
+  await waitState('second.qel', 'stopped');
 });
 
 test('where the synthesizer cannot run, the row says so and the simple synthesizer plays', async () => {
