@@ -30,6 +30,9 @@ foreach(needed /usr/${arm64_triple}/lib/libc.a /usr/${arm64_triple}/include/stdi
   endif()
 endforeach()
 
+# The host's strip reads no arm64 program; CPack strips with this one.
+find_program(CMAKE_STRIP ${arm64_triple}-strip REQUIRED)
+
 set(CMAKE_FIND_ROOT_PATH /usr/${arm64_triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Writes an archive whose bytes depend on its contents alone.
 
-    repack.py tgz|zip OUT EPOCH (--from ARCHIVE | --dir DIR TOP)
+    repack.py tgz|zip OUT EPOCH [--files-only] (--from ARCHIVE | --dir DIR TOP)
 
 CPack lays the folders out, but it writes entries in the order the file
 system lists them (ext4 and tmpfs differ) and records the builder's user.
 This writes the same entries again: sorted by name, owned by 0:0 with no
 user or group name, every date set to EPOCH, folders and programs 0755
 and every other file 0644, gzip without a name or a time. --dir packs a
-folder instead, under the top folder TOP.
+folder instead, under the top folder TOP. --files-only leaves the folders'
+own entries out, for an archive unpacked into folders the user already
+has (~/.local): tar then makes only the folders that are missing, and
+leaves the modes and dates of those that are there as they were.
 """
 import gzip
 import io
@@ -127,13 +130,18 @@ def main(argv):
     if len(argv) < 5 or argv[1] not in ('tgz', 'zip'):
         sys.exit(__doc__)
     kind, out, epoch = argv[1], argv[2], int(argv[3])
-    if argv[4] == '--from' and len(argv) == 6:
+    files_only = argv[4] == '--files-only'
+    if files_only:
+        argv = argv[:4] + argv[5:]
+    if len(argv) == 6 and argv[4] == '--from':
         entries = entries_of_archive(argv[5])
-    elif argv[4] == '--dir' and len(argv) == 7:
+    elif len(argv) == 7 and argv[4] == '--dir':
         entries = entries_of_folder(argv[5], argv[6])
     else:
         sys.exit(__doc__)
     entries = with_parents(entries)
+    if files_only:
+        entries = [entry for entry in entries if entry[1] is not None]
     (write_tgz if kind == 'tgz' else write_zip)(out, entries, epoch)
 
 
