@@ -84,8 +84,11 @@ for (const [where, contextOptions] of [['desktop', DESKTOP], ['phone', PHONE], [
       assert.deepEqual(await violations(page), [], 'after a batch, the inspectors open');
       assert.deepEqual(await overflowing(page), [], 'wider than the screen');
       // The tool's leading line feed stays in the messages' text but shows
-      // no empty line.
-      const shown = await page.$$eval('[data-messages]', (all) => all.map((e) => [e.textContent, e.innerText]));
+      // no empty line. What is shown is read from the styles, since a row
+      // far from the screen is not rendered, and has no innerText.
+      const shown = await page.$$eval('[data-messages]', (all) => all.map((e) => [e.textContent,
+        Array.from(e.childNodes).filter((n) => n.nodeType === Node.TEXT_NODE || getComputedStyle(n).display !== 'none')
+          .map((n) => n.textContent).join('')]));
       for (const [text, seen] of shown) assert.equal(seen, text.replace(/^\n/, ''));
     } finally {
       await browser.close();
