@@ -255,6 +255,7 @@ export function createPlayback(song, onChange = () => {}) {
       if (current === player) current = null;
       if (newestSong === player) newestSong = null;
     },
+    mutedTracks: () => [...muted],
 
     // The synthesizer reached the song's end.
     ended() {

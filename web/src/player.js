@@ -139,9 +139,12 @@ export function mountPlayer(slot, song, hooks) {
 
   update();
   return {
+    // The tracks muted now, for the WAV export.
+    muted: () => playback.mutedTracks(),
     dispose() {
       playback.stop();
       playback.forget();
+      playback.release();
       cancelAnimationFrame(frame);
       slot.replaceChildren();
     },

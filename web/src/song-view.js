@@ -5,6 +5,7 @@ import { inspector, spokenLength } from './inspector.js';
 import { shownName } from './names.js';
 import { mountPlayer } from './player.js';
 import { trackColour } from './pianoroll.js';
+import { mountWav } from './wav-export.js';
 import { formatBytes, plural } from './words.js';
 
 const count = (n) => n.toLocaleString('en');
@@ -93,7 +94,7 @@ function mountSong(view, job, song, hooks) {
   // that Play is the first stop after Download, however many tracks.
   const slot = element('div', { class: 'player' });
   figure.before(slot);
-  return mountPlayer(slot, {
+  const player = mountPlayer(slot, {
     name: shownName(job.outName), midi: song.midi, notes: song.notes, tracks: song.facts.tracks,
     seconds: song.seconds, legend: entries,
   }, {
@@ -106,4 +107,14 @@ function mountSong(view, job, song, hooks) {
     },
     playing: hooks.playing,
   });
+  const wav = mountWav({ name: job.outName, midi: song.midi, tracks: song.facts.tracks, seconds: song.seconds },
+    player.muted);
+  slot.after(wav.element);
+  return {
+    dispose() {
+      player.dispose();
+      wav.dispose();
+      wav.element.remove();
+    },
+  };
 }

@@ -2,23 +2,12 @@
 // AudioWorklet and its sequencer, with the sound bank shipped beside the
 // page. This module is loaded only when a song is first played, so that
 // the page itself stays small; the bank is fetched then too.
-import { BasicMIDI } from 'spessasynth_core';
 import { Sequencer, WorkletSynthesizer } from 'spessasynth_lib';
 // The processor is served from the page's own folder: a worklet made from
 // a blob: address would need a looser Content-Security-Policy.
 import processorUrl from 'spessasynth_lib/dist/spessasynth_processor.min.js?url';
-
-export const BANK_PATH = 'sounds/TimGM6mb.sf2';
-
-// A failure said in the page's own words, which the row shows; the
-// script's or the library's own text goes with it only as its cause, for
-// whoever looks into the page.
-function failed(words, cause) {
-  const error = new Error(words);
-  error.words = words;
-  if (cause !== undefined) error.detail = String(cause && cause.message ? cause.message : cause);
-  return error;
-}
+import { failed, fetchBank } from './bank.js';
+import { muteParts, partsOf, withoutNotes } from './song-mutes.js';
 
 // Runs step, and says in words what it was for if it fails.
 async function step(words, run) {
@@ -27,17 +16,6 @@ async function step(words, run) {
   } catch (error) {
     throw error && error.words ? error : failed(words, error);
   }
-}
-
-async function fetchBank() {
-  let response;
-  try {
-    response = await fetch(new URL(BANK_PATH, document.baseURI));
-  } catch (error) {
-    throw failed('the sound bank could not be loaded: the first song played needs the network, once', error);
-  }
-  if (!response.ok) throw failed(`the sound bank could not be loaded (HTTP ${response.status})`);
-  return response.arrayBuffer();
 }
 
 // Settles once the worklet has taken a newly given song, or refused it.
@@ -60,24 +38,6 @@ function songLoaded(sequencer) {
       reject(refused);
     });
   });
-}
-
-const isNoteOn = (event) => (event.statusByte & 0xf0) === 0x90 && event.data[1] > 0;
-
-// A copy of the song in which the given file tracks' notes on the given
-// channels start as note-offs, so that they stay silent while every
-// controller, program and tempo change still takes effect.
-function withoutNotes(midi, silenced) {
-  const copy = BasicMIDI.copyFrom(midi);
-  for (const { track, channel } of silenced) {
-    const offset = copy.portChannelOffsetMap[copy.tracks[track].port] || 0;
-    for (const event of copy.tracks[track].events) {
-      if (isNoteOn(event) && (event.statusByte & 0x0f) + offset === channel) {
-        event.data = Uint8Array.of(event.data[0], 0);
-      }
-    }
-  }
-  return copy;
 }
 
 // Sets up the synthesizer on the context, which the caller has created in
@@ -127,20 +87,7 @@ export async function startEngine(context, output) {
 
   // What api.prepare below does, one call at a time.
   async function load(song, muted, from) {
-    // A channel whose every track is muted is muted in the synthesizer; a
-    // muted track that shares its channel with one still heard has its
-    // notes on that channel taken out of the song instead.
-    const heard = new Set();
-    for (const [track, channels] of song.parts) if (!muted.has(track)) for (const c of channels) heard.add(c);
-    const silent = new Set();
-    const partly = [];
-    for (const [track, channels] of song.parts) {
-      if (!muted.has(track)) continue;
-      for (const channel of channels) {
-        if (heard.has(channel)) partly.push({ track, channel });
-        else silent.add(channel);
-      }
-    }
+    const { silent, partly } = muteParts(song.parts, muted);
     const version = partly.map((p) => `${p.track} ${p.channel}`).sort().join(',');
     const reload = loaded !== song || song.version !== version;
     if (reload) {
@@ -164,8 +111,7 @@ export async function startEngine(context, output) {
     song(midi, tracks) {
       // The sequencer takes no song that lasts no time, and says nothing.
       if (!(midi.duration > 0)) throw failed('the song lasts no time');
-      const parts = new Map(tracks.map((track, index) => [index, track.synthChannels]));
-      return { midi, parts, version: null };
+      return { midi, parts: partsOf(tracks), version: null };
     },
     // Makes song the sequencer's, with the given file tracks muted,
     // paused at from seconds (or where it is, for null). Loads it only

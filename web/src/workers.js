@@ -8,10 +8,12 @@
 //
 // Two workers last: one converts a file at a time, the other reads the
 // converted songs. Both are started as the page loads, and a worker that
-// dies is started again for the next file.
+// dies is started again for the next file. A WAV export and a zip each
+// get a worker of their own, ended once done or cancelled.
 import wasmUrl from 'qel2mid-core.wasm?url';
 import conversionUrl from './convert-worker.js?worker&url';
 import songUrl from './song-worker.js?worker&url';
+import wavUrl from './wav-worker.js?worker&url';
 import zipUrl from './zip-worker.js?worker&url';
 
 async function fetchScript(url) {
@@ -32,7 +34,7 @@ async function compileCore() {
   }
 }
 
-const urls = { conversion: conversionUrl, song: songUrl, zip: zipUrl };
+const urls = { conversion: conversionUrl, song: songUrl, wav: wavUrl, zip: zipUrl };
 const loaded = {};
 
 // Each is fetched at once; one that failed (the network was lost before
@@ -53,8 +55,8 @@ function core() {
   return once('core', compileCore);
 }
 
-// Resolves with a started worker of that kind: 'conversion', 'song' or
-// 'zip'.
+// Resolves with a started worker of that kind: 'conversion', 'song',
+// 'wav' or 'zip'.
 export async function startWorker(kind) {
   const url = await once(kind, () => fetchScript(urls[kind]));
   return new Worker(url, { type: 'module', name: kind });
@@ -158,6 +160,40 @@ export function createConverter() {
         onCrash: () => ({ picture: { playable: false, reason: 'the browser ran out of memory while reading its notes' } }),
         onUnloaded: () => ({ picture: { playable: false, reason: 'the page could not load its MIDI reader' } }),
       }).then((data) => data.picture);
+    },
+  };
+}
+
+// Renders a song to a WAV in a worker of its own: message is what
+// wav-worker.js takes. Returns { done, cancel() }: done resolves with the
+// Blob, or rejects with the page's words (error.words) and a script's
+// own text (error.detail); cancel ends the worker, and done never settles.
+export function renderWav(message, onProgress) {
+  let worker = null;
+  let cancelled = false;
+  const fail = (words, detail) => Object.assign(new Error(words), { words, detail });
+  const done = startWorker('wav').then((started) => new Promise((resolve, reject) => {
+    worker = started;
+    if (cancelled) worker.terminate();
+    worker.onmessage = ({ data }) => {
+      if (data.type === 'progress') return onProgress(data.done, data.total);
+      worker.terminate();
+      return data.ok ? resolve(data.blob) : reject(fail('the song could not be rendered', data.detail));
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      worker.terminate();
+      reject(fail('the browser ran out of memory while rendering it'));
+    };
+    worker.postMessage(message, [message.bank]);
+  }), () => {
+    throw fail('the page could not load its renderer; reload it and try again');
+  });
+  return {
+    done,
+    cancel() {
+      cancelled = true;
+      worker?.terminate();
     },
   };
 }

@@ -1,0 +1,89 @@
+// "WAV" renders a row's song offline and downloads it at once: a 16-bit
+// stereo 44.1 kHz file from 0 to the song's length and a short tail,
+// that sounds as the player does (its muted tracks too), offline as well,
+// and that the user may cancel.
+import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { browserSuite, convertFiles } from './harness.mjs';
+import { measure, probeSong } from './probe.mjs';
+
+const suite = browserSuite('wav');
+const RATE = 44100;
+
+function readWav(path) {
+  const bytes = readFileSync(path);
+  const tag = (at) => bytes.toString('latin1', at, at + 4);
+  assert.equal(tag(0), 'RIFF');
+  assert.equal(bytes.readUInt32LE(4), bytes.length - 8);
+  assert.equal(tag(8), 'WAVE');
+  assert.equal(tag(12), 'fmt ');
+  const format = {
+    pcm: bytes.readUInt16LE(20), channels: bytes.readUInt16LE(22), rate: bytes.readUInt32LE(24),
+    bits: bytes.readUInt16LE(34),
+  };
+  assert.deepEqual(format, { pcm: 1, channels: 2, rate: RATE, bits: 16 });
+  assert.equal(tag(36), 'data');
+  assert.equal(bytes.readUInt32LE(40), bytes.length - 44);
+  const frames = (bytes.length - 44) / 4;
+  const left = (from, count) => Array.from({ length: count },
+    (_, k) => bytes.readInt16LE(44 + 4 * (Math.floor(from * RATE) + k)) / 0x8000);
+  return { seconds: frames / RATE, left };
+}
+
+const row = () => suite.page.locator('#results > li[data-file="probe.qel"]');
+
+async function exportWav(name) {
+  const [download] = await Promise.all([
+    suite.page.waitForEvent('download', { timeout: 60000 }),
+    row().getByRole('button', { name: 'Download probe.wav' }).click(),
+  ]);
+  assert.equal(download.suggestedFilename(), 'probe.wav');
+  const path = join(suite.dir, name);
+  await download.saveAs(path);
+  return readWav(path);
+}
+
+let length;
+
+test('WAV downloads the song at once, as the player sounds it, to its end and a short tail', async () => {
+  const page = suite.page;
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 30000 });
+  const path = join(suite.dir, 'probe.qel');
+  writeFileSync(path, probeSong());
+  await convertFiles(page, [path]);
+  length = Number(await row().locator('[data-inspector]').getAttribute('data-seconds'));
+  const wav = await exportWav('probe.wav');
+  assert.ok(wav.seconds >= length && wav.seconds <= length + 4, `${wav.seconds} s for a song of ${length} s`);
+  const piano = measure({ rate: RATE, samples: wav.left(0.3, 16384) });
+  assert.ok(Math.abs(piano.peakHz - 440) < 6, `the piano's A4 at ${piano.peakHz} Hz`);
+  assert.ok(piano.peakDbfs > -40, `the piano at ${piano.peakDbfs} dBFS`);
+
+  // The player's muted tracks are muted in the WAV too.
+  await row().getByRole('checkbox', { name: 'Piano' }).uncheck();
+  const muted = await exportWav('muted.wav');
+  assert.ok(measure({ rate: RATE, samples: muted.left(0.3, 16384) }).peakDbfs < -80, 'the muted piano is heard');
+  await row().getByRole('checkbox', { name: 'Piano' }).check();
+});
+
+test('a WAV being rendered can be cancelled', async () => {
+  const box = row().locator('[data-wav]');
+  await row().getByRole('button', { name: 'Download probe.wav' }).click();
+  await row().getByRole('button', { name: 'Cancel probe.wav' }).click();
+  assert.equal(await box.getAttribute('data-wav'), 'cancelled');
+  assert.ok(await row().getByRole('button', { name: 'Download probe.wav' }).isVisible());
+});
+
+test('offline, WAV still renders, with the bank kept since its first use', async () => {
+  const page = suite.page;
+  await page.context().setOffline(true);
+  try {
+    await page.reload();
+    await convertFiles(page, [join(suite.dir, 'probe.qel')]);
+    const wav = await exportWav('offline.wav');
+    assert.ok(wav.seconds >= length && wav.seconds <= length + 4, `${wav.seconds} s offline`);
+  } finally {
+    await page.context().setOffline(false);
+  }
+});
