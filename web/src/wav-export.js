@@ -20,9 +20,11 @@ export function mountWav(song, muted) {
   const name = shownName(file);
   const box = element('div', { class: 'wav', 'data-wav': 'idle' });
   const button = element('button', { type: 'button', class: 'secondary', 'aria-label': `Download ${name}` }, 'WAV');
-  const progress = element('progress', { max: '1', value: '0', hidden: '', 'aria-label': `Rendering ${name}` });
+  // Only while it renders, so that a screen reader finds no progress bar
+  // in a finished row.
+  const progress = element('progress', { max: '1', value: '0', 'aria-label': `Rendering ${name}` });
   const status = element('span', { class: 'wav-status', role: 'status' });
-  box.append(button, progress, status);
+  box.append(button, status);
   let job = null;
   let href = null;
 
@@ -30,7 +32,8 @@ export function mountWav(song, muted) {
     box.dataset.wav = state;
     status.textContent = words;
     const busy = state === 'rendering';
-    progress.hidden = !busy;
+    if (busy) button.after(progress);
+    else progress.remove();
     button.textContent = busy ? 'Cancel' : 'WAV';
     button.setAttribute('aria-label', busy ? `Cancel ${name}` : `Download ${name}`);
   }
