@@ -133,6 +133,13 @@ test('a new version waits for "Reload to update", and the page keeps its results
     // The old page was left alone, and still converts.
     assert.equal(await old.evaluate(() => window.sameDocument), true);
     await convertsExactly(old, 'old');
+    // Its own "Reload to update" still works, though the other page has
+    // already put the new version in control (it only disabled itself).
+    assert.equal(await old.isVisible('#update'), true);
+    await reloadToUpdate(old);
+    assert.equal(await old.evaluate(() => window.sameDocument), undefined);
+    assert.match(await old.evaluate(async () => (await fetch('./index.html')).text()), /the next version/);
+    assert.equal(await old.isVisible('#update'), false);
     checkClean(browser);
   } finally {
     await browser.close();
