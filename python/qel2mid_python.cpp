@@ -102,14 +102,20 @@ PyObject *Main(PyObject *, PyObject *args)
     return PyLong_FromLong(result.status);
 }
 
-PyMethodDef Methods[] = {
-    {"convert", Convert, METH_VARARGS, nullptr},
-    {"convert_file", Convert_file, METH_VARARGS, nullptr},
-    {"main", Main, METH_VARARGS, nullptr},
-    {nullptr, nullptr, 0, nullptr}};
+PyMethodDef Methods[] = {{"convert", Convert, METH_VARARGS, nullptr},
+                         {"convert_file", Convert_file, METH_VARARGS, nullptr},
+                         {"main", Main, METH_VARARGS, nullptr},
+                         {nullptr, nullptr, 0, nullptr}};
 
-PyModuleDef Module = {PyModuleDef_HEAD_INIT, "qel2mid._qel2mid", nullptr, -1,
-                      Methods, nullptr, nullptr, nullptr, nullptr};
+PyModuleDef Module = {PyModuleDef_HEAD_INIT,
+                      "qel2mid._qel2mid",
+                      nullptr,
+                      -1,
+                      Methods,
+                      nullptr,
+                      nullptr,
+                      nullptr,
+                      nullptr};
 
 } // namespace
 
