@@ -32,7 +32,7 @@ if sys.platform == "win32":
 else:
     core += ["console_posix", "files_posix"]
 sources = [f"../src/{name}.cpp" for name in core] + ["qel2mid_python.cpp"]
-compile_args = []
+compile_args = ["/std:c++17", "/EHs-c-", "/GR-"]  # MSVC: C++17, no exceptions, no RTTI
 link_args = []
 if sys.platform != "win32":
     compile_args = [
