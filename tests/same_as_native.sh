@@ -9,7 +9,8 @@
 #                     <input file>...
 #
 # With /usr/bin/env as the runner it compares two Linux builds, such as
-# the glibc and the musl one.
+# the glibc and the musl one, or the native tool and a package's command
+# (the npm package's bin, python -m qel2mid).
 set -euo pipefail
 native=$(realpath "$1") work=$2 runner=$(realpath "$3") cross=$(realpath "$4")
 shift 4

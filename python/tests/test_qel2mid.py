@@ -38,6 +38,9 @@ class Base(unittest.TestCase):
         shutil.rmtree(WORK, ignore_errors=True)
         os.makedirs(WORK)
 
+    def tearDown(self):
+        shutil.rmtree(WORK, ignore_errors=True)
+
     def path(self, name):
         return os.path.join(WORK, name)
 
