@@ -4,6 +4,7 @@
 // so that a song of hundreds of thousands of notes never holds up the next
 // file's download and is never read twice.
 import { BasicMIDI } from 'spessasynth_core';
+import { packMidi } from './midi-pack.js';
 import { cleanMidi, judgeMidi } from './playable.js';
 import { songFacts } from './song-facts.js';
 import { trackName, walkTrack } from './track-events.js';
@@ -147,7 +148,8 @@ export function readSong(blob, rewrites) {
     notes,
     seconds: midi.duration,
     summary: notes.count > SUMMARY_FROM_NOTES ? summarize(notes, midi.duration, low, high) : null,
-    midi,
+    // For the player and the WAV export, packed for the way to the page.
+    midi: packMidi(midi),
   };
 }
 
@@ -160,6 +162,10 @@ self.onmessage = (event) => {
     song = { playable: false, reason: 'its notes could not be read', detail: errorText(error) };
   }
   const transfer = [];
+  if (song.midi) {
+    transfer.push(...song.midi.transfer);
+    song.midi = song.midi.packed;
+  }
   if (song.notes) {
     const n = song.notes;
     transfer.push(n.time.buffer, n.duration.buffer, n.pitch.buffer, n.velocity.buffer, n.track.buffer);

@@ -7,6 +7,7 @@ import { Sequencer, WorkletSynthesizer } from 'spessasynth_lib';
 // a blob: address would need a looser Content-Security-Policy.
 import processorUrl from 'spessasynth_lib/dist/spessasynth_processor.min.js?url';
 import { failed, fetchBank } from './bank.js';
+import { unpackMidi } from './midi-pack.js';
 import { muteParts, partsOf, withoutNotes } from './song-mutes.js';
 
 // Runs step, and says in words what it was for if it fails.
@@ -105,13 +106,13 @@ export async function startEngine(context, output) {
   let preparing = Promise.resolve();
 
   const api = {
-    // The song handle for the song worker's parsed song (a copy of its
-    // fields, as a worker hands it over); tracks are the file's tracks,
-    // each with the synthesizer channels it plays on.
-    song(midi, tracks) {
+    // The song handle for the song worker's parsed song, as midi-pack.js
+    // packs it; tracks are the file's tracks, each with the synthesizer
+    // channels it plays on.
+    song(packed, tracks) {
       // The sequencer takes no song that lasts no time, and says nothing.
-      if (!(midi.duration > 0)) throw failed('the song lasts no time');
-      return { midi, parts: partsOf(tracks), version: null };
+      if (!(packed.meta.duration > 0)) throw failed('the song lasts no time');
+      return { midi: unpackMidi(packed), parts: partsOf(tracks), version: null };
     },
     // Makes song the sequencer's, with the given file tracks muted,
     // paused at from seconds (or where it is, for null). Loads it only

@@ -3,6 +3,7 @@
 // the song plays. The audio is written in pieces of 16-bit samples, so
 // that only the file itself grows with the song's length.
 import { BasicMIDI, SoundBankLoader, SpessaSynthProcessor, SpessaSynthSequencer } from 'spessasynth_core';
+import { unpackMidi } from './midi-pack.js';
 import { muteParts, partsOf, withoutNotes } from './song-mutes.js';
 import { errorText } from './words.js';
 
@@ -47,7 +48,8 @@ function interleave(left, right, count) {
   return out;
 }
 
-async function synthesizer(bank, midi, tracks, muted) {
+async function synthesizer(bank, packed, tracks, muted) {
+  const midi = unpackMidi(packed);
   const synth = new SpessaSynthProcessor(RATE, { eventsEnabled: false });
   synth.soundBankManager.addSoundBank(SoundBankLoader.fromArrayBuffer(bank), 'gm');
   await synth.processorInitialized;
