@@ -1,6 +1,6 @@
 // The page is built by CMake (cmake --build build-web), which names the
 // WebAssembly module it has just compiled and the folder to build into.
-import { readFileSync } from 'node:fs';
+import { readFileSync, statSync } from 'node:fs';
 import { defineConfig } from 'vite';
 import { drawIcon, ICONS } from './icons.mjs';
 
@@ -49,6 +49,8 @@ function icons() {
 
 export default defineConfig({
   plugins: [soundBank(), icons()],
+  // The bank's size, which the page tells before it fetches the bank.
+  define: { QEL2MID_BANK_BYTES: JSON.stringify(statSync(bank['sounds/TimGM6mb.sf2']).size) },
   // Relative addresses, so that the folder works under any path of any
   // static server.
   base: './',

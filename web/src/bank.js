@@ -2,6 +2,8 @@
 // the page itself, so that the service worker answers from its cache
 // offline once the bank has been fetched once.
 export const BANK_PATH = 'sounds/TimGM6mb.sf2';
+// Its size in bytes, written in by the build.
+export const BANK_BYTES = QEL2MID_BANK_BYTES;
 
 // A failure said in the page's own words, which the row shows; the
 // script's or the library's own text goes with it only as its cause, for

@@ -5,6 +5,7 @@ import { createConverter } from './workers.js';
 import { element } from './dom.js';
 import { chosenFolder, droppedFiles } from './folder.js';
 import { createJobs } from './jobs.js';
+import { keepSounds } from './keep-sounds.js';
 import { keepOffline } from './sw-register.js';
 import { createRowsView } from './rows.js';
 import { plural } from './words.js';
@@ -89,11 +90,16 @@ $('folder-input').addEventListener('change', (event) => {
   addFiles(chosenFolder(event.target.files));
   event.target.value = '';
 });
-// Files the system hands over: .qel files opened with the installed app.
+const sounds = keepSounds({ line: $('keep-sounds-line'), button: $('keep-sounds'), state: $('keep-sounds-state') });
+
+// Files the system hands over: .qel files opened with the installed app,
+// which is then known to be installed.
 if ('launchQueue' in window) {
   window.launchQueue.setConsumer(async (launch) => {
     const files = await Promise.all(launch.files.map((handle) => handle.getFile()));
-    if (files.length > 0) addFiles(files.map((file) => ({ file, path: file.name })));
+    if (files.length === 0) return;
+    addFiles(files.map((file) => ({ file, path: file.name })));
+    sounds.installed();
   });
 }
 downloadAll.addEventListener('click', zipAll);

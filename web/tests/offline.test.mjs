@@ -63,6 +63,8 @@ async function reloadToUpdate(page) {
 // fails, sometimes with a line in the console: no fault of the page.
 const textFileIcon = (problem) => /^console error: Failed to load resource: .*\/favicon\.ico\)$/.test(problem);
 
+const bankFetched = (browser) => browser.served.filter((url) => url.endsWith('/sounds/TimGM6mb.sf2')).length;
+
 function checkClean(browser) {
   assert.deepEqual(browser.foreignRequests(), [], 'requests left 127.0.0.1');
   assert.deepEqual(browser.problems.filter((p) => !textFileIcon(p)), [], 'script errors reached the page');
@@ -199,6 +201,29 @@ test('the sound bank is fetched once for every version with the same bank, and o
   }
 });
 
+test('"Keep sounds for offline use" fetches the bank, which then plays offline', async () => {
+  const browser = await openPage();
+  try {
+    const { page } = browser;
+    await controlled(page);
+    const keep = page.getByRole('button', { name: /^Keep sounds for offline use \(5\.7 MiB\)$/ });
+    await keep.click();
+    await page.waitForFunction(() => /are kept for offline use/.test(document.getElementById('keep-sounds-state').textContent),
+      null, { timeout: 120000 });
+    assert.equal(await keep.isVisible(), false);
+    assert.equal(bankFetched(browser), 1);
+    await browser.stopServer();
+    assert.equal(await page.evaluate(async () => (await (await fetch('./sounds/TimGM6mb.sf2')).arrayBuffer()).byteLength),
+      readFileSync(join(site, 'sounds/TimGM6mb.sf2')).length, 'the bank offline');
+    // Opened again, the page says the sounds are kept, and offers nothing.
+    await page.reload();
+    await page.waitForFunction(() => /are kept/.test(document.getElementById('keep-sounds-state').textContent));
+    checkClean(browser);
+  } finally {
+    await browser.close();
+  }
+});
+
 test('the page can be installed, and a .qel file launched into the app is converted', async () => {
   const browser = await openPage({ userDataDir: join(dir, 'profile') });
   try {
@@ -223,6 +248,9 @@ test('the page can be installed, and a .qel file launched into the app is conver
     assert.ok(found, 'no page converted the launched file');
     assert.equal(found.messages, tool.messages);
     assert.ok(Buffer.from(found.bytes).equals(tool.bytes), firstDifference(tool.bytes, found.bytes));
+    // The app, launched, keeps the sounds without being asked.
+    for (let tries = 0; tries < 240 && bankFetched(browser) === 0; tries += 1) await page.waitForTimeout(500);
+    assert.equal(bankFetched(browser), 1, 'the installed app did not fetch the sound bank');
     checkClean(browser);
   } finally {
     await browser.close();
