@@ -4,9 +4,9 @@
 #   cmake -S . -B build-arm64 --toolchain cmake/aarch64.cmake
 #   cmake --build build-arm64 && ctest --test-dir build-arm64
 #
-# Debian packages clang, lld's neighbour binutils-aarch64-linux-gnu (the
-# linker and assembler), libc6-dev-arm64-cross, libstdc++-12-dev-arm64-cross,
-# libgcc-12-dev-arm64-cross and qemu-user. clang rather than
+# Debian packages clang, binutils-aarch64-linux-gnu (the linker and
+# assembler), libc6-dev-arm64-cross, libstdc++-12-dev-arm64-cross,
+# libgcc-12-dev-arm64-cross and qemu-user (all in prerequisites.txt). clang rather than
 # g++-aarch64-linux-gnu, because Debian's arm64 cross g++ cannot be
 # installed beside g++-multilib, which the 32-bit build needs; clang finds
 # the cross C library, libstdc++ and GCC's start files on its own.
