@@ -122,7 +122,8 @@ test('"Clear results" removes the finished rows and lets go of their downloads',
   const hrefs = await page.$$eval('#results a[download]', (links) => links.map((a) => a.href));
   assert.ok(hrefs.length > 0);
   await page.getByRole('button', { name: 'Clear results' }).click();
-  assert.equal(await page.locator('#results > li').count(), 0);
+  // The rows go at the end of the next frame, as every change is drawn.
+  await page.waitForFunction(() => document.querySelectorAll('#results > li').length === 0, null, { timeout: 10000 });
   assert.equal(await page.textContent('#batch-label'), 'No files yet');
   assert.equal(await page.isVisible('#download-all'), false);
   assert.equal(await page.isVisible('#clear-results'), false);
