@@ -1,6 +1,8 @@
 // The sound bank that the player and the WAV export play with, fetched by
 // the page itself, so that the service worker answers from its cache
 // offline once the bank has been fetched once.
+import { errorText } from './words.js';
+
 export const BANK_PATH = 'sounds/TimGM6mb.sf2';
 // Its size in bytes, written in by the build.
 export const BANK_BYTES = QEL2MID_BANK_BYTES;
@@ -11,7 +13,7 @@ export const BANK_BYTES = QEL2MID_BANK_BYTES;
 export function failed(words, cause) {
   const error = new Error(words);
   error.words = words;
-  if (cause !== undefined) error.detail = String(cause && cause.message ? cause.message : cause);
+  if (cause !== undefined) error.detail = errorText(cause);
   return error;
 }
 

@@ -3,6 +3,7 @@
 // with progress and converts it there. Its notes are read elsewhere, after
 // the download is offered.
 import { loadCore, MAX_SOURCE_BYTES } from './core.js';
+import { errorText } from './words.js';
 
 // The page hands over the compiled module before the first file.
 let corePromise = null;
@@ -107,7 +108,7 @@ self.onmessage = async (event) => {
       problem: {
         kind: 'failure',
         text: `The page could not convert ${file.name}. Convert it with the qel2mid command instead.`,
-        detail: String(error && error.message ? error.message : error),
+        detail: errorText(error),
       },
     };
   }

@@ -3,22 +3,12 @@
 // browser can run it and the page's simple synthesizer where it cannot.
 // One audio context serves the whole page, and only one song plays at a
 // time.
+import {
+  audioContext, fadeOut, keepFading, loud, outputNode, suspendLater, TAIL_MS, whileBusy,
+} from './audio-output.js';
 import { playNotes } from './synth.js';
+import { errorText } from './words.js';
 
-// Stop and pause fade out over this long, so that the sound ends without
-// a click and no reverb tail is left ringing.
-const FADE_SECONDS = 0.02;
-// Then the synthesizer runs silent this long before the context is
-// suspended: its reverb keeps the last sound in buffers of its own, which
-// a suspended context would keep too and play at the start of the next
-// song (measured: −73 dBFS half a second into it).
-const SUSPEND_AFTER_MS = 1500;
-// A song that ends by itself rings out for this long before the context
-// is suspended.
-const TAIL_MS = 2000;
-
-let context = null;
-let output = null;
 let engine = null;
 let current = null;
 // The newest song given a player, played by the page's play key when no
@@ -47,28 +37,7 @@ function wordsOf(error, otherwise) {
 
 function detailOf(error) {
   if (error && error.detail) return error.detail;
-  return error && error.words ? null : String(error && error.message ? error.message : error);
-}
-
-// The context must be made, or resumed, while the click is being handled,
-// before anything is awaited: browsers let audio start only then. Its
-// output stays as the last fade left it until the song starts (loud).
-function audioContext() {
-  if (context === null) {
-    context = new AudioContext();
-    output = context.createGain();
-    output.connect(context.destination);
-  }
-  if (context.state !== 'running') context.resume().catch(() => {});
-  return context;
-}
-
-// The output back at full level, once whatever an earlier song left
-// sounding has been silenced: a fade only turned it down.
-function loud() {
-  const now = context.currentTime;
-  output.gain.cancelScheduledValues(now);
-  output.gain.setValueAtTime(1, now);
+  return error && error.words ? null : errorText(error);
 }
 
 // The synthesizer, set up once for the page; a failure is kept only for
@@ -79,7 +48,7 @@ function synthesizer(audio) {
     engine = reason
       ? Promise.resolve({ reason })
       : import('./synth-engine.js')
-          .then((module) => module.startEngine(audio, output))
+          .then((module) => module.startEngine(audio, outputNode()))
           .then((api) => {
             api.onEnded(() => current?.ended());
             return { api };
@@ -92,43 +61,7 @@ function synthesizer(audio) {
   return engine;
 }
 
-// Fades the page's sound out; then stops the voices of the player that
-// asked (own) and, unless a song has started again in between, silences
-// the synthesizer (idle) and suspends the context, so that nothing keeps
-// using the processor.
-let fadeGeneration = 0;
-function fadeOut(own, idle) {
-  const now = context.currentTime;
-  output.gain.cancelScheduledValues(now);
-  output.gain.setValueAtTime(output.gain.value, now);
-  output.gain.linearRampToValueAtTime(0, now + FADE_SECONDS);
-  suspendLater(own, idle, SUSPEND_AFTER_MS);
-}
-
-// What the last fade left to stop once it is silent: the simple
-// synthesizer's voices, which a song started sooner must not bring back.
-let leftover = () => {};
-
-function suspendLater(own, idle, delay) {
-  fadeGeneration += 1;
-  const mine = fadeGeneration;
-  leftover = own;
-  setTimeout(() => {
-    own();
-    if (mine !== fadeGeneration || current?.state === 'playing' || current?.state === 'loading') return;
-    idle();
-    context.suspend().catch(() => {});
-  }, delay);
-}
-
-// A song starting cancels the suspension that an earlier fade planned,
-// and stops at once what that fade left.
-function keepFading() {
-  fadeGeneration += 1;
-  const stopNow = leftover;
-  leftover = () => {};
-  stopNow();
-}
+whileBusy(() => current?.state === 'playing' || current?.state === 'loading');
 
 // Where a letter is typed or picks an option, the play key is that
 // letter, not the page's.
@@ -148,17 +81,139 @@ document.addEventListener('keydown', (event) => {
   else song.play();
 });
 
+// The simple synthesizer plays the song's notes from the given time; its
+// end stops the player.
+function startSimple(player, inner, from) {
+  const notes = playNotes(inner.song.notes, () => {
+    if (inner.simple !== notes) return;
+    inner.simple = null;
+    player.at = 0;
+    if (player.state !== 'playing') return;
+    inner.set('stopped');
+    suspendLater(() => {}, () => {}, TAIL_MS);
+  }, { context: audioContext(), destination: outputNode(), from, muted: inner.muted });
+  inner.simple = notes;
+}
+
+// Gives the synthesizer the song, muted and placed as the player asks
+// now; returns false when a later Play, a Pause or a Stop made it stale.
+async function prepareSynthesizer(api, player, inner, stale) {
+  if (!inner.handle) inner.handle = { api, song: api.song(inner.song.midi, inner.song.tracks) };
+  if (stale()) return false;
+  const from = player.at;
+  const mutesBefore = inner.mutes;
+  await api.prepare(inner.handle.song, inner.muted, from);
+  if (stale()) return false;
+  // The slider or a checkbox may have moved while the song loaded.
+  if (inner.mutes !== mutesBefore || player.at !== from) {
+    if (inner.mutes !== mutesBefore) await api.prepare(inner.handle.song, inner.muted, null);
+    api.seek(player.at);
+  }
+  return !stale();
+}
+
+// Starts the song with the synthesizer where it runs and takes the song,
+// else with the simple synthesizer, saying why.
+async function start(player, inner, mine) {
+  const stale = () => current !== player || player.state !== 'loading' || mine !== inner.attempt;
+  const { api, reason, detail } = await synthesizer(audioContext());
+  if (stale()) return;
+  if (api) {
+    // The voices of what played before, faded out but still sounding in
+    // their release, would be heard again once the output is back at
+    // full level.
+    api.silence();
+    try {
+      if (!(await prepareSynthesizer(api, player, inner, stale))) return;
+      Object.assign(player, { engine: 'synthesizer', fallback: null, error: null, detail: null });
+      loud();
+      api.play();
+      inner.set('playing');
+      return;
+    } catch (error) {
+      inner.handle = null;
+      player.fallback = wordsOf(error, 'the synthesizer could not play this song');
+      player.songRefused = Boolean(error && error.song);
+      player.detail = detailOf(error);
+    }
+  } else {
+    player.fallback = reason;
+    player.detail = detail || null;
+  }
+  player.engine = 'simple';
+  loud();
+  startSimple(player, inner, player.at);
+  inner.set('playing');
+}
+
+// Stops what sounds: the sequencer at once, then everything fades.
+function halt(inner) {
+  const was = inner.simple;
+  inner.simple = null;
+  if (inner.handle) inner.handle.api.pause();
+  fadeOut(() => was?.stop(), () => inner.handle?.api.silence());
+}
+
+// Moves the playing song to seconds.
+function seekPlaying(player, inner, to) {
+  if (inner.simple) {
+    inner.simple.stop();
+    startSimple(player, inner, to);
+  } else if (inner.handle) {
+    inner.handle.api.seek(to);
+  }
+}
+
+// Applies the muted tracks to the playing song.
+function mutePlaying(player, inner) {
+  if (inner.simple) {
+    const at = player.position();
+    inner.simple.stop();
+    startSimple(player, inner, at);
+  } else if (inner.handle) {
+    inner.handle.api.mute(inner.handle.song, inner.muted).catch(() => {});
+  }
+}
+
+// Where the song is, in seconds.
+function positionOf(player, inner) {
+  if (player.state !== 'playing') return player.at;
+  if (inner.simple) return Math.min(inner.simple.position(), player.duration);
+  if (inner.handle) return Math.min(Math.max(0, inner.handle.api.time()), player.duration);
+  return player.at;
+}
+
+// Only one song plays at a time: the one playing stops and lets go of its
+// parsed song; then this one loads and starts.
+function play(player, inner) {
+  if (player.state === 'playing' || player.state === 'loading') return;
+  if (current && current !== player) {
+    current.stop();
+    current.release();
+  }
+  current = player;
+  keepFading();
+  inner.attempt += 1;
+  audioContext();
+  inner.set('loading');
+  start(player, inner, inner.attempt).catch((error) => {
+    player.error = 'The song could not be played here. Download the MIDI file to hear it in a MIDI player.';
+    player.detail = detailOf(error);
+    player.stop();
+  });
+}
+
 // Playback of one converted song: song gives the notes and length that
 // the piano roll drew (for the simple synthesizer and the time display),
-// midi, the song worker's parsed song, and tracks, the file's tracks. onChange is called whenever the state, the
-// engine or the fallback reason changes.
+// midi, the song worker's parsed song, and tracks, the file's tracks.
+// onChange is called whenever the state, the engine or the fallback
+// reason changes.
 export function createPlayback(song, onChange = () => {}) {
-  const muted = new Set();
-  let handle = null; // the synthesizer's parsed song
-  let simple = null; // the simple synthesizer's running notes
-  let mutes = 0; // changes to muted, so that a start can tell it missed one
-  let attempt = 0; // each Play's number, so that only the latest one starts
-
+  // What the player keeps to itself: the synthesizer's song handle, the
+  // simple synthesizer's running notes, the muted tracks, the count of
+  // their changes (so that a start can tell it missed one) and each
+  // Play's number (so that only the latest one starts).
+  const inner = { song, muted: new Set(), handle: null, simple: null, mutes: 0, attempt: 0 };
   const player = {
     state: 'stopped', // or 'loading', 'playing', 'paused'
     engine: null, // 'synthesizer' or 'simple', once played
@@ -167,181 +222,56 @@ export function createPlayback(song, onChange = () => {}) {
     duration: song.seconds,
     error: null,
     detail: null, // a script's own text behind error or fallback, never shown
-
-    // Seconds into the song, for the cursor and the time display.
-    position() {
-      if (player.state !== 'playing') return player.at;
-      if (simple) return Math.min(simple.position(), player.duration);
-      if (handle) return Math.min(Math.max(0, handle.api.time()), player.duration);
-      return player.at;
-    },
-
-    voices() {
-      if (handle) return handle.api.voices();
-      return simple ? simple.scheduled() : 0;
-    },
-
+    position: () => positionOf(player, inner),
+    voices: () => (inner.handle ? inner.handle.api.voices() : inner.simple?.scheduled() ?? 0),
     // Call from the click handler itself: the audio context is made there.
-    play() {
-      if (player.state === 'playing' || player.state === 'loading') return;
-      if (current && current !== player) {
-        current.stop();
-        // Its song is no longer the synthesizer's: its parsed copy goes.
-        current.release();
-      }
-      current = player;
-      keepFading();
-      attempt += 1;
-      const audio = audioContext();
-      set('loading');
-      start(audio, attempt).catch((error) => {
-        player.error = 'The song could not be played here. Download the MIDI file to hear it in a MIDI player.';
-        player.detail = detailOf(error);
-        player.stop();
-      });
-    },
-
+    play: () => play(player, inner),
     pause() {
       if (player.state !== 'playing' && player.state !== 'loading') return;
       player.at = player.position();
-      set('paused');
-      halt();
+      inner.set('paused');
+      halt(inner);
     },
-
     stop() {
       if (player.state === 'stopped') return;
       player.at = 0;
-      set('stopped');
-      halt();
+      inner.set('stopped');
+      halt(inner);
     },
-
     // Moves to seconds; playing goes on from there.
     seek(seconds) {
       const to = Math.min(Math.max(0, seconds), player.duration);
-      if (player.state !== 'playing') {
-        player.at = to;
-        onChange(player);
-        return;
-      }
-      if (simple) {
-        simple.stop();
-        startSimple(context, to);
-      } else if (handle) {
-        handle.api.seek(to);
-      }
+      if (player.state === 'playing') seekPlaying(player, inner, to);
+      else player.at = to;
       onChange(player);
     },
-
     setMuted(track, on) {
-      if (on) muted.add(track);
-      else muted.delete(track);
-      mutes += 1;
-      if (player.state !== 'playing') return;
-      if (simple) {
-        const at = player.position();
-        simple.stop();
-        startSimple(context, at);
-      } else if (handle) {
-        handle.api.mute(handle.song, muted).catch(() => {});
-      }
+      if (on) inner.muted.add(track);
+      else inner.muted.delete(track);
+      inner.mutes += 1;
+      if (player.state === 'playing') mutePlaying(player, inner);
     },
-
     release() {
-      handle = null;
+      inner.handle = null;
     },
-
     // Its row is gone: the page's keys no longer reach it.
     forget() {
       if (current === player) current = null;
       if (newestSong === player) newestSong = null;
     },
-    mutedTracks: () => [...muted],
-
+    mutedTracks: () => [...inner.muted],
     // The synthesizer reached the song's end.
     ended() {
-      if (player.state !== 'playing' || !handle) return;
+      if (player.state !== 'playing' || !inner.handle) return;
       player.at = 0;
-      set('stopped');
-      suspendLater(() => {}, () => handle?.api.silence(), TAIL_MS);
+      inner.set('stopped');
+      suspendLater(() => {}, () => inner.handle?.api.silence(), TAIL_MS);
     },
   };
-
-  function set(state) {
+  inner.set = (state) => {
     player.state = state;
     onChange(player);
-  }
-
-  function halt() {
-    const was = simple;
-    simple = null;
-    // The sequencer stops at once (its notes then fade with the rest).
-    if (handle) handle.api.pause();
-    if (context === null) return;
-    fadeOut(
-      () => was?.stop(),
-      () => handle?.api.silence(),
-    );
-  }
-
-  function startSimple(audio, from) {
-    const notes = playNotes(song.notes, () => {
-      if (simple !== notes) return;
-      simple = null;
-      player.at = 0;
-      if (player.state !== 'playing') return;
-      set('stopped');
-      suspendLater(() => {}, () => {}, TAIL_MS);
-    }, { context: audio, destination: output, from, muted });
-    simple = notes;
-  }
-
-  async function start(audio, mine) {
-    // A later Play, or a Pause or Stop, makes this start stale.
-    const stale = () => current !== player || player.state !== 'loading' || mine !== attempt;
-    const { api, reason, detail } = await synthesizer(audio);
-    if (stale()) return;
-    if (api) {
-      // The voices of what played before, faded out but still sounding in
-      // their release, would be heard again once the output is back at
-      // full level.
-      api.silence();
-      try {
-        if (!handle) handle = { api, song: api.song(song.midi, song.tracks) };
-        if (stale()) return;
-        const from = player.at;
-        const mutesBefore = mutes;
-        await api.prepare(handle.song, muted, from);
-        if (stale()) return;
-        // The slider or a checkbox may have moved while the song loaded.
-        if (mutes !== mutesBefore || player.at !== from) {
-          if (mutes !== mutesBefore) await api.prepare(handle.song, muted, null);
-          api.seek(player.at);
-        }
-        if (stale()) return;
-        player.engine = 'synthesizer';
-        player.fallback = null;
-        player.error = null;
-        player.detail = null;
-        loud();
-        api.play();
-        set('playing');
-        return;
-      } catch (error) {
-        handle = null;
-        player.fallback = wordsOf(error, 'the synthesizer could not play this song');
-        player.songRefused = Boolean(error && error.song);
-        player.detail = detailOf(error);
-      }
-    } else {
-      player.fallback = reason;
-      player.detail = detail || null;
-    }
-    player.engine = 'simple';
-    loud();
-    startSimple(audio, player.at);
-    set('playing');
-  }
-
+  };
   newestSong = player;
   return player;
 }

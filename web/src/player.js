@@ -2,18 +2,20 @@
 // the song; the player puts its controls there and reports back through
 // two hooks, so that the view needs to know nothing of how it sounds:
 //
-//   mountPlayer(slot, song, hooks) -> { dispose() }
+//   mountPlayer(slot, song, hooks) -> { muted(), dispose() }
 //     slot   an empty element, the player's own
-//     song   { name: the .mid file's name, blob: its bytes,
-//              notes: { count, time, duration, pitch, velocity, track }
-//              (flat arrays, seconds), tracks: names, seconds: its length,
-//              legend: [{ track, label, item }] the legend's entry of each
-//              track with notes, which the player makes the label of that
-//              track's mute checkbox }
+//     song   { name: the .mid file's name as shown, midi: the song
+//              worker's parsed song (packed), tracks: the file's tracks
+//              as the song worker read them, notes: { count, time,
+//              duration, pitch, velocity, track } (flat arrays, seconds),
+//              seconds: its length, legend: [{ track, label, item }] the
+//              legend's entry of each track with notes, which the player
+//              makes the label of that track's mute checkbox }
 //     hooks  { position(seconds or null): moves the picture's cursor, null
 //              hides it; playing(true or false): the song started or
 //              stopped, by its controls, its end, Escape or another
 //              song's Play }
+//   muted()    the file tracks muted now
 //   dispose()  stops it and lets go of everything (the row is removed)
 //
 // The controls: Play and Pause on one button, Stop, a position slider
@@ -40,7 +42,8 @@ function fallbackWords(playback) {
   return `The General MIDI synthesizer cannot play here: ${playback.fallback}. ${SIMPLE_WORDS}`;
 }
 
-export function mountPlayer(slot, song, hooks) {
+// The player's controls, made for the song; none of them works yet.
+function controlsFor(song) {
   const play = element('button', { type: 'button', class: 'play', 'aria-label': `Play ${song.name}` }, 'Play');
   const stop = element('button', { type: 'button', class: 'stop', 'aria-label': `Stop ${song.name}`, disabled: '' },
     'Stop');
@@ -48,26 +51,61 @@ export function mountPlayer(slot, song, hooks) {
   const seek = element('input', { type: 'range', min: '0', max: String(song.seconds), step: 'any', value: '0' });
   seekLabel.append(seek);
   const time = element('span', { class: 'time', 'data-time': '' });
-  const controls = element('div', { class: 'player-controls' });
-  controls.append(play, stop, seekLabel, time);
+  const row = element('div', { class: 'player-controls' });
+  row.append(play, stop, seekLabel, time);
   // Where the General MIDI synthesizer cannot run, this says so.
   const note = element('p', { class: 'note info', 'data-note': 'simple-synth', hidden: '' });
-  slot.append(controls, note);
+  return { row, play, stop, seek, time, note };
+}
 
+// The player's note and the slot's attributes, as the playback now is.
+function showState(slot, ui, song, playback) {
+  const going = playback.state === 'playing' || playback.state === 'loading';
+  ui.play.textContent = going ? 'Pause' : 'Play';
+  ui.play.setAttribute('aria-label', `${going ? 'Pause' : 'Play'} ${song.name}`);
+  ui.stop.disabled = playback.state === 'stopped';
+  ui.seek.max = String(playback.duration);
+  slot.dataset.state = playback.state;
+  if (playback.engine) slot.dataset.engine = playback.engine;
+  if (playback.error) ui.note.textContent = playback.error;
+  else if (playback.fallback) ui.note.textContent = fallbackWords(playback);
+  ui.note.hidden = !(playback.error || playback.fallback);
+  // A script's own words behind the note, for whoever looks into the
+  // page; never shown.
+  if (playback.detail) slot.dataset.detail = playback.detail;
+  else delete slot.dataset.detail;
+}
+
+// Each legend entry, the track's colour and name, becomes the label of
+// the checkbox that mutes the track.
+function muteBoxes(legend, playback) {
+  for (const { track, label, item } of legend) {
+    const heard = element('input', { type: 'checkbox', checked: '', 'data-track': String(track) });
+    heard.title = `Untick to mute ${label}`;
+    heard.addEventListener('change', () => playback.setMuted(track, !heard.checked));
+    const wrapper = element('label', { class: 'mute' });
+    wrapper.append(heard, ...item.childNodes);
+    item.append(wrapper);
+  }
+}
+
+export function mountPlayer(slot, song, hooks) {
+  const ui = controlsFor(song);
+  slot.append(ui.row, ui.note);
   let dragging = false;
   let frame = 0;
   let wasPlaying = false;
   const playback = createPlayback(song, update);
 
   function showTime(t) {
-    time.textContent = `${clock(t)} / ${clock(playback.duration)}`;
-    seek.setAttribute('aria-valuetext', `${clock(t)} of ${clock(playback.duration)}`);
+    ui.time.textContent = `${clock(t)} / ${clock(playback.duration)}`;
+    ui.seek.setAttribute('aria-valuetext', `${clock(t)} of ${clock(playback.duration)}`);
   }
 
   function draw() {
     const t = playback.position();
-    if (!dragging) seek.value = String(t);
-    showTime(dragging ? Number(seek.value) : t);
+    if (!dragging) ui.seek.value = String(t);
+    showTime(dragging ? Number(ui.seek.value) : t);
     const shown = playback.state !== 'stopped' || t > 0;
     hooks.position(shown ? Math.min(t, song.seconds) : null);
     slot.dataset.position = t.toFixed(3);
@@ -80,23 +118,7 @@ export function mountPlayer(slot, song, hooks) {
   }
 
   function update() {
-    const going = playback.state === 'playing' || playback.state === 'loading';
-    play.textContent = going ? 'Pause' : 'Play';
-    play.setAttribute('aria-label', `${going ? 'Pause' : 'Play'} ${song.name}`);
-    stop.disabled = playback.state === 'stopped';
-    seek.max = String(playback.duration);
-    slot.dataset.state = playback.state;
-    if (playback.engine) slot.dataset.engine = playback.engine;
-    if (playback.error) {
-      note.textContent = playback.error;
-    } else if (playback.fallback) {
-      note.textContent = fallbackWords(playback);
-    }
-    note.hidden = !(playback.error || playback.fallback);
-    // A script's own words behind the note, for whoever looks into the
-    // page; never shown.
-    if (playback.detail) slot.dataset.detail = playback.detail;
-    else delete slot.dataset.detail;
+    showState(slot, ui, song, playback);
     const playing = playback.state === 'playing';
     if (playing !== wasPlaying) {
       wasPlaying = playing;
@@ -107,36 +129,24 @@ export function mountPlayer(slot, song, hooks) {
     else draw();
   }
 
-  play.addEventListener('click', () => {
+  ui.play.addEventListener('click', () => {
     if (playback.state === 'playing' || playback.state === 'loading') playback.pause();
     else playback.play();
   });
-  stop.addEventListener('click', () => {
+  ui.stop.addEventListener('click', () => {
     playback.stop();
-    play.focus();
+    ui.play.focus();
   });
-  seek.addEventListener('input', () => {
+  ui.seek.addEventListener('input', () => {
     dragging = true;
-    showTime(Number(seek.value));
+    showTime(Number(ui.seek.value));
   });
-  seek.addEventListener('change', () => {
+  ui.seek.addEventListener('change', () => {
     dragging = false;
-    playback.seek(Number(seek.value));
+    playback.seek(Number(ui.seek.value));
     draw();
   });
-
-  // Each legend entry, the track's colour and name, becomes the label of
-  // the checkbox that mutes the track.
-  const legend = song.legend || [];
-  for (const { track, label, item } of legend) {
-    const heard = element('input', { type: 'checkbox', checked: '', 'data-track': String(track) });
-    heard.title = `Untick to mute ${label}`;
-    heard.addEventListener('change', () => playback.setMuted(track, !heard.checked));
-    const wrapper = element('label', { class: 'mute' });
-    wrapper.append(heard, ...item.childNodes);
-    item.append(wrapper);
-  }
-
+  muteBoxes(song.legend || [], playback);
   update();
   return {
     // The tracks muted now, for the WAV export.

@@ -41,9 +41,9 @@ function songLoaded(sequencer) {
   });
 }
 
-// Sets up the synthesizer on the context, which the caller has created in
-// the click handler; its sound goes to output.
-export async function startEngine(context, output) {
+// The worklet's synthesizer on the context, with the bank loaded; its
+// sound goes to output.
+async function loadSynthesizer(context, output) {
   await step('its audio worklet could not be loaded', () => context.audioWorklet.addModule(processorUrl));
   const synth = new WorkletSynthesizer(context);
   synth.connect(output);
@@ -54,39 +54,49 @@ export async function startEngine(context, output) {
     await synth.soundBankManager.addSoundBank(bank, 'gm');
     await synth.isReady;
   });
-  // The piano roll starts at time 0, so the player does too.
-  const sequencer = new Sequencer(synth, { skipToFirstNoteOn: false });
-  sequencer.loopCount = 0;
-  let loaded = null;
-  let ended = () => {};
-  sequencer.eventHandler.addEvent('songEnded', 'qel2mid', () => ended());
-  // A seek is answered by the worklet later: until it tells the time that
-  // was asked for, the time read is the one asked for, not the old one.
+  return synth;
+}
+
+// The song's time as the player shows it. A seek is answered by the
+// worklet later: until it tells the time that was asked for, the time
+// read is the one asked for (the target), not the old one.
+function sequencerClock(sequencer) {
   let target = null;
-  sequencer.eventHandler.addEvent('timeChange', 'qel2mid', (time) => {
-    if (target !== null && Math.abs(time - early(target)) < 0.02) target = null;
-  });
   // A note that starts exactly at the sought time would be skipped, so
   // the sequencer is sent a few milliseconds earlier.
   const early = (seconds) => Math.max(0, seconds - 0.005);
+  sequencer.eventHandler.addEvent('timeChange', 'qel2mid', (time) => {
+    if (target !== null && Math.abs(time - early(target)) < 0.02) target = null;
+  });
   let unanswered = 0;
-  const seekNow = (seconds) => {
-    target = seconds;
-    sequencer.currentTime = early(seconds);
-    // A worklet that never answers does not freeze the time shown.
-    clearTimeout(unanswered);
-    unanswered = setTimeout(() => {
-      if (target === seconds) target = null;
-    }, 2000);
+  return {
+    now: () => (target !== null ? target : sequencer.currentHighResolutionTime),
+    hold(seconds) {
+      target = seconds;
+    },
+    free() {
+      target = null;
+    },
+    seek(seconds) {
+      target = seconds;
+      sequencer.currentTime = early(seconds);
+      // A worklet that never answers does not freeze the time shown.
+      clearTimeout(unanswered);
+      unanswered = setTimeout(() => {
+        if (target === seconds) target = null;
+      }, 2000);
+    },
   };
-  // Mutes that reload the song run one after another; a seek asked for
-  // meanwhile is made once the last is done.
-  let queue = Promise.resolve();
-  let pending = 0;
-  let wanted = null;
-  const now = () => (target !== null ? target : sequencer.currentHighResolutionTime);
+}
 
-  // What api.prepare below does, one call at a time.
+// prepare(song, muted, from): makes song the sequencer's, with the given
+// file tracks muted, paused at from seconds (or where it is, for null).
+// Loads it only when it, or the tracks whose notes are taken out, changed
+// since, and answers whether it did. Calls run one after another: two
+// loads at once would each take the other's answer from the worklet.
+function songLoader(sequencer, synth, clock) {
+  let loaded = null;
+  let preparing = Promise.resolve();
   async function load(song, muted, from) {
     const { silent, partly } = muteParts(song.parts, muted);
     const version = partly.map((p) => `${p.track} ${p.channel}`).sort().join(',');
@@ -100,12 +110,72 @@ export async function startEngine(context, output) {
       song.version = version;
     }
     synth.midiChannels.forEach((channel, c) => channel.setSystemParameter('isMuted', silent.has(c)));
-    if (from !== null) seekNow(from);
+    if (from !== null) clock.seek(from);
     return reload;
   }
-  let preparing = Promise.resolve();
+  return (song, muted, from) => {
+    const run = preparing.then(() => load(song, muted, from));
+    preparing = run.catch(() => {});
+    return run;
+  };
+}
 
-  const api = {
+// mute(song, muted) applies the set of muted tracks as it is now, playing
+// or paused: a song given to the sequencer again goes on where it was, or
+// where a seek made meanwhile asked (seek(seconds) waits for the mutes
+// that reload the song, which run one after another).
+function muting(sequencer, clock, prepare) {
+  let queue = Promise.resolve();
+  let pending = 0;
+  let wanted = null;
+  async function run(song, muted) {
+    const playing = !sequencer.paused;
+    const at = clock.now();
+    clock.hold(at);
+    const reloaded = await prepare(song, muted, null);
+    const to = wanted !== null ? wanted : at;
+    wanted = null;
+    if (reloaded) {
+      clock.seek(to);
+      if (playing) sequencer.play();
+    } else if (to !== at) {
+      clock.seek(to);
+    } else {
+      clock.free();
+    }
+  }
+  return {
+    mute(song, muted) {
+      pending += 1;
+      queue = queue.then(() => run(song, muted)).finally(() => {
+        pending -= 1;
+      });
+      return queue;
+    },
+    seek(seconds) {
+      if (pending === 0) {
+        clock.seek(seconds);
+        return;
+      }
+      wanted = seconds;
+      clock.hold(seconds);
+    },
+  };
+}
+
+// Sets up the synthesizer on the context, which the caller has created in
+// the click handler; its sound goes to output.
+export async function startEngine(context, output) {
+  const synth = await loadSynthesizer(context, output);
+  // The piano roll starts at time 0, so the player does too.
+  const sequencer = new Sequencer(synth, { skipToFirstNoteOn: false });
+  sequencer.loopCount = 0;
+  let ended = () => {};
+  sequencer.eventHandler.addEvent('songEnded', 'qel2mid', () => ended());
+  const clock = sequencerClock(sequencer);
+  const prepare = songLoader(sequencer, synth, clock);
+  const mutes = muting(sequencer, clock, prepare);
+  return {
     // The song handle for the song worker's parsed song, as midi-pack.js
     // packs it; tracks are the file's tracks, each with the synthesizer
     // channels it plays on.
@@ -114,68 +184,20 @@ export async function startEngine(context, output) {
       if (!(packed.meta.duration > 0)) throw failed('the song lasts no time');
       return { midi: unpackMidi(packed), parts: partsOf(tracks), version: null };
     },
-    // Makes song the sequencer's, with the given file tracks muted,
-    // paused at from seconds (or where it is, for null). Loads it only
-    // when it, or the tracks whose notes are taken out, changed since.
-    // Answers whether it loaded the song.
-    prepare(song, muted, from) {
-      // One after another: two loads at once would each take the other's
-      // answer from the worklet.
-      const run = preparing.then(() => load(song, muted, from));
-      preparing = run.catch(() => {});
-      return run;
-    },
-    // Applies the set of muted tracks as it is now, playing or paused. A
-    // song given to the sequencer again goes on where it was, or where a
-    // seek made meanwhile asked.
-    mute(song, muted) {
-      pending += 1;
-      const run = async () => {
-        const playing = !sequencer.paused;
-        const at = now();
-        target = at;
-        const reloaded = await api.prepare(song, muted, null);
-        const to = wanted !== null ? wanted : at;
-        wanted = null;
-        if (reloaded) {
-          seekNow(to);
-          if (playing) sequencer.play();
-        } else if (to !== at) {
-          seekNow(to);
-        } else {
-          target = null;
-        }
-      };
-      queue = queue.then(run).finally(() => {
-        pending -= 1;
-      });
-      return queue;
-    },
-    play() {
-      sequencer.play();
-    },
-    pause() {
-      sequencer.pause();
-    },
+    prepare,
+    mute: mutes.mute,
+    seek: mutes.seek,
+    play: () => sequencer.play(),
+    pause: () => sequencer.pause(),
     // Silences every voice at once, reverb and all sustained notes.
     silence() {
       sequencer.pause();
       synth.stopAll(true);
     },
-    seek(seconds) {
-      if (pending > 0) {
-        wanted = seconds;
-        target = seconds;
-      } else {
-        seekNow(seconds);
-      }
-    },
-    // The song's time, as the player shows it.
-    time: now,
+    time: clock.now,
     voices: () => synth.voiceCount,
     onEnded(callback) {
       ended = callback;
     },
   };
-  return api;
 }

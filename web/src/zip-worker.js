@@ -1,5 +1,6 @@
 // Packs the converted files into one .zip off the page's thread.
 import { zipSync } from 'fflate';
+import { errorText } from './words.js';
 
 self.onmessage = async (event) => {
   const { entries } = event.data;
@@ -14,6 +15,6 @@ self.onmessage = async (event) => {
     const zipped = zipSync(files, { level: total > 64 << 20 ? 0 : 6 });
     postMessage({ ok: true, blob: new Blob([zipped], { type: 'application/zip' }) });
   } catch (error) {
-    postMessage({ ok: false, reason: String(error && error.message ? error.message : error) });
+    postMessage({ ok: false, reason: errorText(error) });
   }
 };
