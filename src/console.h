@@ -13,7 +13,8 @@ enum Message_stream { To_output, To_error, To_nowhere };
 
 // Readies the standard streams once, before anything else: a standard
 // stream that is closed is opened on the null device, so that no file of
-// the run can take its place and receive the messages, and a message that
+// the run can take its place and receive the messages (while its name,
+// such as /dev/stdout, still names nothing), and a message that
 // cannot be written (a pipe whose reader has gone) only fails that write
 // instead of ending the process.
 void Open_console();

@@ -16,13 +16,15 @@ void Open_console()
     // one that is gets the null device, and since an open takes the lowest
     // free descriptor, going up from 0 fills exactly the closed ones. If
     // even that open fails, the message stream is still checked against
-    // the run's files before anything is said.
+    // the run's files before anything is said. The null device is marked
+    // close-on-exec, as nothing the tool was started with is, so that a
+    // name such as /dev/stdout still names nothing (files_posix.cpp).
     struct pollfd standard[3] = {
         {STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
     if (poll(standard, 3, 0) >= 0) {
         for (const struct pollfd &stream : standard) {
             if ((stream.revents & POLLNVAL) != 0) {
-                const int null_device = open("/dev/null", O_RDWR);
+                const int null_device = open("/dev/null", O_RDWR | O_CLOEXEC);
                 if (null_device > STDERR_FILENO) {
                     close(null_device);
                 }

@@ -11,6 +11,7 @@
 #include "console.h"
 #include "drop_console.h"
 #include "files.h"
+#include "partial.h"
 #include "qel2mid.h"
 #include "run.h"
 
@@ -18,20 +19,63 @@ namespace {
 
 constexpr char No_files_text[] =
     "\nDrop Qel files on qel2mid-drop.exe: each becomes a MIDI file beside "
-    "it, with .mid in place of its extension.";
+    "it, with .mid in place of .qel (or added to any other name), and never "
+    "over a file that is there.";
 constexpr char Press_enter_text[] = "\n\nPress Enter to close this window.";
 
-// The destination beside the source, whatever the working folder is
-// (Explorer's is not the files' folder): the extension of the name's last
-// part gives way to .mid, and a name with none gets .mid added.
+// Far past any folder's count of one song's results; a name still taken
+// then is given up, not looped over for ever.
+constexpr int Most_numbers = 10000;
+
+// The destination's name, by the one rule that the page follows too: a
+// name ending in .qel, in any letter case, gets .mid in its place, and any
+// other name gets .mid added (song.txt gives song.txt.mid). Beside the
+// source, whatever the working folder is (Explorer's is not the files').
 std::string Destination_of(const std::string &source)
 {
-    const std::size_t separator = source.find_last_of("\\/:");
-    const std::size_t base = separator == std::string::npos ? 0 : separator + 1;
-    const std::size_t dot = source.rfind('.');
-    const std::size_t end =
-        dot != std::string::npos && dot > base ? dot : source.size();
-    return source.substr(0, end) + ".mid";
+    const std::size_t size = source.size();
+    const bool qel = size >= 4 && source[size - 4] == '.' &&
+                     (source[size - 3] == 'q' || source[size - 3] == 'Q') &&
+                     (source[size - 2] == 'e' || source[size - 2] == 'E') &&
+                     (source[size - 1] == 'l' || source[size - 1] == 'L');
+    return (qel ? source.substr(0, size - 4) : source) + ".mid";
+}
+
+// The number'th choice for a name, as browsers number their downloads:
+// song.mid, then song (2).mid, song (3).mid and so on.
+std::string Numbered(const std::string &dest, int number)
+{
+    if (number == 1) {
+        return dest;
+    }
+    return dest.substr(0, dest.size() - 4) + " (" + std::to_string(number) +
+           ").mid";
+}
+
+// Converts the source into the first free name, whether a file that was
+// there before the drop or an earlier result of it took the others. Each
+// is created only as a new file, so that a file that takes the name
+// between the look and the creation is never overwritten: the next
+// number is tried instead.
+Run_result Convert_beside(const std::string &source, std::string &dest)
+{
+    const std::string first = Destination_of(source);
+    // The messages of the run returned hold dest, which the caller keeps.
+    for (int number = 1; number <= Most_numbers; ++number) {
+        dest = Numbered(first, number);
+        if (Name_taken(dest.c_str())) {
+            continue;
+        }
+        const Run_result result = Run(source.c_str(), dest.c_str(), Only_new);
+        if (result.ending != Ended_no_destination ||
+            !Name_taken(dest.c_str())) {
+            return result;
+        }
+    }
+    // Every name taken: said as the tool says a destination it cannot
+    // create. The messages may hold the name, so it is the caller's.
+    dest = first;
+    return Run(source.c_str(), dest.c_str(), Only_new);
 }
 
 void Say_text(const std::string &text, Message_stream stream)
@@ -44,6 +88,7 @@ void Say_text(const std::string &text, Message_stream stream)
 int main(int argc, char *argv[])
 {
     Open_console();
+    Guard_interruptions();
     const Arguments args = Program_arguments(argc, argv);
     int converted = 0;
     int warned = 0;
@@ -54,11 +99,15 @@ int main(int argc, char *argv[])
     Message_stream summary_stream = To_output;
     for (int k = 1; k < args.count; ++k) {
         const std::string source = args.values[k];
-        const std::string dest = Destination_of(source);
-        const Run_result result = Run(source.c_str(), dest.c_str());
-        // Named after the run, once it is known where its messages may go.
+        std::string dest;
+        const Run_result result = Convert_beside(source, dest);
+        // Named after the run, once it is known where its messages may go;
+        // the file it wrote, when it wrote one.
         std::string heading = "\n";
-        heading.append(source).append(" -> ").append(dest);
+        heading.append(source);
+        if (result.status == Exit_success) {
+            heading.append(" -> ").append(dest);
+        }
         Say_text(heading, result.stream);
         Say(result.messages, result.stream);
         if (result.stream > summary_stream) {

@@ -6,6 +6,20 @@ bool Same_file(const File_id &a, const File_id &b)
            a.inode == b.inode;
 }
 
+bool Same_stream(const File_id &a, const File_id &b)
+{
+    return Same_file(a, b) ||
+           (a.socket && b.socket && a.device == b.device && a.inode == b.inode);
+}
+
+bool Ours_to_remove(const char *name, const File_id &dest)
+{
+    return dest.holds_bytes && !dest.pipe &&
+           !Names_inherited_descriptor(name) &&
+           !Same_file(dest, Stream_id(To_output)) &&
+           !Same_file(dest, Stream_id(To_error));
+}
+
 std::FILE *Unbuffered(std::FILE *stream)
 {
     if (stream != nullptr) {

@@ -30,14 +30,30 @@ struct File_id {
     bool pipe; // a pipe or a FIFO, whose opening to read waits for a writer
     unsigned long long device;
     unsigned long long inode;
+    // A socket, as Node.js and Python hand a child its standard streams:
+    // it carries the run's bytes, so the messages keep off it, but it is
+    // no file to be emptied or read back, so both ends may name it.
+    bool socket;
 };
 
 // True when both are one file that holds bytes, by any path or link.
 bool Same_file(const File_id &a, const File_id &b);
 
+// True when both are one file that holds bytes or one socket: a stream
+// that the messages must keep off when it is one of the run's files.
+bool Same_stream(const File_id &a, const File_id &b);
+
 // Opens the source for binary reading and tells what it is; null when it
 // cannot be opened or is a directory, which holds nothing to convert.
+// A name that stands for a descriptor the tool was started with
+// (/dev/stdin, /dev/fd/3) reads that descriptor itself, as a pipe, a
+// socket, a terminal or a file; one that was closed at start names
+// nothing.
 std::FILE *Open_source(const char *name, File_id &id);
+
+// True when the name stands for a descriptor that the tool was started
+// with, which belongs to whoever started it. Only Linux has such names.
+bool Names_inherited_descriptor(const char *name);
 
 // What the file that a name leads to is, taken before the destination is
 // created, since creating it empties the file. A name that leads nowhere
@@ -48,8 +64,29 @@ File_id Name_id(const char *name);
 // messages are about to be written.
 File_id Stream_id(Message_stream stream);
 
-// Creates the destination, or empties it if it exists, for binary writing.
-std::FILE *Create_destination(const char *name);
+// How the destination is created: over whatever file its name leads to,
+// as the command does, or only as a new file, as the drop helper does so
+// that it never overwrites one.
+enum Creation { Replace_existing, Only_new };
+
+// Creates the destination, or empties it if it exists, for binary writing;
+// with Only_new, null when the name is taken. A name that stands for a
+// descriptor the tool was started with writes to that descriptor itself;
+// one that was closed at start names nothing.
+std::FILE *Create_destination(const char *name, Creation creation);
+
+// What the open stream's file is.
+File_id Stream_file(std::FILE *stream);
+
+// True when a failed or interrupted run may remove the destination that
+// it created: a regular file that it created by its name, and not the
+// file of standard output or standard error, which belong to whoever
+// started the tool. Devices, pipes, FIFOs and inherited descriptors stay.
+bool Ours_to_remove(const char *name, const File_id &dest);
+
+// True when a name leads to anything at all, a file, a folder or a
+// link, so that a new file may not take it.
+bool Name_taken(const char *name);
 
 // Sends a stream that was just opened straight to the system: the copy
 // moves large blocks itself, and a stream buffer would only add a second

@@ -2,6 +2,11 @@
 // told apart by device and inode.
 #include "files.h"
 
+#include <climits>
+#include <cstring>
+#include <initializer_list>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,10 +14,73 @@ namespace {
 
 File_id Id_of(const struct stat &st)
 {
-    return File_id{S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode),
-                   S_ISFIFO(st.st_mode),
-                   static_cast<unsigned long long>(st.st_dev),
-                   static_cast<unsigned long long>(st.st_ino)};
+    return File_id{
+        S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode), S_ISFIFO(st.st_mode),
+        static_cast<unsigned long long>(st.st_dev),
+        static_cast<unsigned long long>(st.st_ino), S_ISSOCK(st.st_mode)};
+}
+
+// The descriptor that a name stands for, or -1. Linux reopens such a name
+// through /proc, which fails for a socket and empties a file opened to be
+// appended to; the descriptor itself is what the caller meant. The number
+// is read as the kernel reads it: decimal, with no sign or leading zero.
+int Descriptor_named(const char *name)
+{
+    static const char *const streams[] = {"/dev/stdin", "/dev/stdout",
+                                          "/dev/stderr"};
+    for (int fd = 0; fd < 3; ++fd) {
+        if (std::strcmp(name, streams[fd]) == 0) {
+            return fd;
+        }
+    }
+    for (const char *folder : {"/dev/fd/", "/proc/self/fd/"}) {
+        const std::size_t length = std::strlen(folder);
+        if (std::strncmp(name, folder, length) != 0) {
+            continue;
+        }
+        const char *digits = name + length;
+        if (*digits == '\0' || (digits[0] == '0' && digits[1] != '\0')) {
+            return -1;
+        }
+        long fd = 0;
+        for (const char *d = digits; *d != '\0'; ++d) {
+            if (*d < '0' || *d > '9' || fd > (INT_MAX - 9) / 10) {
+                return -1;
+            }
+            fd = fd * 10 + (*d - '0');
+        }
+        return static_cast<int>(fd);
+    }
+    return -1;
+}
+
+// A descriptor the tool was started with is open and not marked close-on-
+// exec, since exec closed every one that was. Everything the tool opens
+// itself is marked, the null device put in place of a standard stream
+// that was closed at start among them, so that such a stream names
+// nothing, as it did when the tool started.
+bool Inherited(int fd)
+{
+    const int flags = fcntl(fd, F_GETFD);
+    return flags >= 0 && (flags & FD_CLOEXEC) == 0;
+}
+
+// A stream of its own over a copy of the descriptor, so that closing it
+// leaves the descriptor to whoever started the tool.
+std::FILE *Open_descriptor(int fd, const char *mode)
+{
+    if (!Inherited(fd)) {
+        return nullptr;
+    }
+    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        return nullptr;
+    }
+    std::FILE *stream = fdopen(copy, mode);
+    if (stream == nullptr) {
+        close(copy);
+    }
+    return stream;
 }
 
 } // namespace
@@ -22,9 +90,17 @@ Arguments Program_arguments(int argc, char *argv[])
     return Arguments{argc, argv};
 }
 
+bool Names_inherited_descriptor(const char *name)
+{
+    const int fd = Descriptor_named(name);
+    return fd >= 0 && Inherited(fd);
+}
+
 std::FILE *Open_source(const char *name, File_id &id)
 {
-    std::FILE *stream = std::fopen(name, "rb");
+    const int fd = Descriptor_named(name);
+    std::FILE *stream =
+        fd >= 0 ? Open_descriptor(fd, "rb") : std::fopen(name, "rbe");
     if (stream == nullptr) {
         return nullptr;
     }
@@ -52,7 +128,23 @@ File_id Stream_id(Message_stream stream)
     return stream != To_nowhere && fstat(fd, &st) == 0 ? Id_of(st) : File_id{};
 }
 
-std::FILE *Create_destination(const char *name)
+std::FILE *Create_destination(const char *name, Creation creation)
 {
-    return Unbuffered(std::fopen(name, "wb"));
+    const int fd = Descriptor_named(name);
+    if (fd >= 0) {
+        return Unbuffered(Open_descriptor(fd, "wb"));
+    }
+    return Unbuffered(std::fopen(name, creation == Only_new ? "wbxe" : "wbe"));
+}
+
+File_id Stream_file(std::FILE *stream)
+{
+    struct stat st;
+    return fstat(fileno(stream), &st) == 0 ? Id_of(st) : File_id{};
+}
+
+bool Name_taken(const char *name)
+{
+    struct stat st;
+    return lstat(name, &st) == 0;
 }

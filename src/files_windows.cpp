@@ -3,9 +3,11 @@
 // index.
 #include "files.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -27,7 +29,8 @@ File_id Id_of(HANDLE handle)
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0, false,
         info.dwVolumeSerialNumber,
         (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) |
-            info.nFileIndexLow};
+            info.nFileIndexLow,
+        false};
 }
 
 } // namespace
@@ -63,7 +66,7 @@ std::FILE *Open_source(const char *name, File_id &id)
     if (stream == nullptr) {
         return nullptr;
     }
-    id = Id_of(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
+    id = Stream_file(stream);
     return Unbuffered(stream);
 }
 
@@ -92,7 +95,50 @@ File_id Stream_id(Message_stream stream)
                                                  : STD_OUTPUT_HANDLE));
 }
 
-std::FILE *Create_destination(const char *name)
+bool Names_inherited_descriptor(const char *)
 {
-    return Unbuffered(_wfopen(System_path(name).c_str(), L"wb"));
+    return false;
+}
+
+std::FILE *Create_destination(const char *name, Creation creation)
+{
+    // Shared for reading and writing, as the C library's own open shares
+    // it, and for deleting too, so that a run interrupted from the console
+    // can remove it while this handle is still open (partial_windows.cpp).
+    const HANDLE file =
+        CreateFileW(System_path(name).c_str(), GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, creation == Only_new ? CREATE_NEW : CREATE_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file),
+                                   _O_WRONLY | _O_BINARY);
+    if (fd == -1) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    std::FILE *stream = _fdopen(fd, "wb");
+    if (stream == nullptr) {
+        _close(fd);
+    }
+    return Unbuffered(stream);
+}
+
+File_id Stream_file(std::FILE *stream)
+{
+    return Id_of(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
+}
+
+bool Name_taken(const char *name)
+{
+    // Anything but a plain "not there" counts as taken: a name that cannot
+    // even be asked about is no name to create a file under.
+    if (GetFileAttributesW(System_path(name).c_str()) !=
+        INVALID_FILE_ATTRIBUTES) {
+        return true;
+    }
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }

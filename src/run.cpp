@@ -6,6 +6,7 @@
 
 #include "chunk_tag.h"
 #include "files.h"
+#include "partial.h"
 #include "qel2mid.h"
 #include "tag_copy.h"
 
@@ -20,7 +21,7 @@ Message_stream Safe_stream(const File_id &source, const File_id &dest)
 {
     for (const Message_stream stream : {To_output, To_error}) {
         const File_id id = Stream_id(stream);
-        if (!Same_file(id, source) && !Same_file(id, dest)) {
+        if (!Same_stream(id, source) && !Same_stream(id, dest)) {
             return stream;
         }
     }
@@ -56,7 +57,8 @@ Run_result Wrong_arguments()
     return Result(outcome, File_id{}, File_id{});
 }
 
-Run_result Run(const char *source_name, const char *dest_name)
+Run_result Run(const char *source_name, const char *dest_name,
+               Creation creation)
 {
     Run_outcome outcome{Ended_complete, false, source_name, dest_name};
     // Taken by name before the destination is created, since creating it
@@ -86,12 +88,13 @@ Run_result Run(const char *source_name, const char *dest_name)
         outcome.ending = Ended_same_file;
         return Result(outcome, source_id, dest_id);
     }
-    std::FILE *Out_File = Create_destination(dest_name);
+    std::FILE *Out_File = Create_destination(dest_name, creation);
     if (Out_File == nullptr) {
         std::fclose(Input_File);
         outcome.ending = Ended_no_destination;
         return Result(outcome, source_id, dest_id);
     }
+    Watch_destination(dest_name, Out_File);
 
     char buf[Buf_size];
     Step_status status = Read_header(Input_File, buf);
@@ -111,6 +114,8 @@ Run_result Run(const char *source_name, const char *dest_name)
     if (!Close_destination(Out_File) && status == Step_ok) {
         status = Step_write_failed;
     }
+    // A partial destination would pass for a finished song.
+    Release_destination(status != Step_ok);
     outcome.ending = Ending_of(status);
     return Result(outcome, source_id, dest_id);
 }

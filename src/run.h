@@ -6,6 +6,7 @@
 #define QEL2MID_RUN_H
 
 #include "console.h"
+#include "files.h"
 #include "outcome.h"
 
 struct Run_result {
@@ -18,11 +19,14 @@ struct Run_result {
 };
 
 // Converts the source into the destination: opens the source, refuses a
-// destination that is the source itself, creates the destination, runs
-// the header step and the copy, and closes both files. The messages hold
-// the two names, so they are valid as long as the names are. It can be
-// called again and again in one process, once for each pair of names.
-Run_result Run(const char *source_name, const char *dest_name);
+// destination that is the source itself, creates the destination (over
+// an existing file, or only as a new one), runs the header step and the
+// copy, and closes both files. A run that fails once it has created the
+// destination removes it again (see partial.h). The messages hold the two
+// names, so they are valid as long as the names are. It can be called
+// again and again in one process, once for each pair of names.
+Run_result Run(const char *source_name, const char *dest_name,
+               Creation creation = Replace_existing);
 
 // The result of a command line without exactly two names.
 Run_result Wrong_arguments();

@@ -13,6 +13,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -207,6 +208,15 @@ Run_result Run_tool(std::string line, const fs::path &err_file)
          at = line.find(word, at + tool.size())) {
         line.replace(at, word.size(), tool);
     }
+    // The word socket_stdio stands for the script that hands the tool a
+    // socket as a standard stream.
+    const std::string helper = "socket_stdio";
+    const std::string script =
+        std::string("python3 \"") + QEL2MID_SOCKET_STDIO + "\"";
+    for (std::size_t at = line.find(helper); at != std::string::npos;
+         at = line.find(helper, at + script.size())) {
+        line.replace(at, helper.size(), script);
+    }
     // A case's own redirection of standard error still wins: sh's group
     // has a redirection of its own, and cmd takes redirections from left
     // to right, the first right after the program.
@@ -245,6 +255,9 @@ const std::string qel = Copy_case_named("a note").source;
 const std::string mid = Copy_case_named("a note").converted;
 const std::string lf_qel = Copy_case_named("line ends").source;
 const std::string lf_mid = Copy_case_named("line ends").converted;
+
+// Larger than any file-size limit that a case sets.
+const std::string big_qel = qel + std::string(8192, 'U');
 
 const std::string complete = "\n Complete!!!";
 const std::string usage = "\nUsage::Qel2Mid <Qel_Source> <Mid_Dest>"
@@ -416,14 +429,35 @@ const Cli_case fixed_cases[] = {
      1,
      {{"a.mid", mid}}},
     {"unreadable source",
-     "a read error taken for the end of the source",
+     "a read error taken for the end of the source, or its partial "
+     "destination left behind",
      Posix_only,
-     {},
+     {{"a.mid", "an older song"}},
      nullptr,
      "qel2mid /proc/self/mem a.mid",
      "\n/proc/self/mem Read error!!",
      1,
-     {{"a.mid", ""}}},
+     {}},
+    // SIGXFSZ would end the run unseen, with status 153 and a partial
+    // file; ignored, the limit is a write error like a full disk.
+    {"file-size limit",
+     "the run killed by SIGXFSZ, or its partial destination left behind",
+     Posix_only,
+     {{"big.qel", big_qel}, {"a.mid", "an older song"}},
+     nullptr,
+     "ulimit -f 1; qel2mid big.qel a.mid",
+     "\na.mid Write error!!",
+     1,
+     {{"big.qel", big_qel}}},
+    {"file-size limit, no destination before",
+     "the run killed by SIGXFSZ, or its partial destination left behind",
+     Posix_only,
+     {{"big.qel", big_qel}},
+     nullptr,
+     "ulimit -f 1; qel2mid big.qel a.mid",
+     "\na.mid Write error!!",
+     1,
+     {{"big.qel", big_qel}}},
     {"same path",
      "the source emptied before it is read",
      Everywhere,
@@ -676,6 +710,78 @@ const Cli_case stream_cases[] = {
      "",
      0,
      {{"a.mid", mid}, {"out.mid", mid}}},
+    // Node.js's spawn and Python's socketpairs hand a child sockets, which
+    // Linux cannot reopen by name.
+    {"socket as standard input",
+     "a socket reopened through /proc and not found",
+     Posix_only,
+     {{"a.qel", qel}},
+     nullptr,
+     "socket_stdio in qel2mid /dev/stdin a.mid < a.qel",
+     complete,
+     0,
+     {{"a.qel", qel}, {"a.mid", mid}}},
+    {"socket as standard output, the destination",
+     "a socket reopened through /proc and refused, or the messages "
+     "written into the MIDI stream",
+     Posix_only,
+     {{"a.mid", mid}},
+     nullptr,
+     "socket_stdio out qel2mid a.mid /dev/stdout",
+     mid,
+     0,
+     {{"a.mid", mid}},
+     not_qel + complete},
+    // A closed standard stream gets the null device at start, which its
+    // name must not lead to.
+    {"source /dev/stdin, closed",
+     "the null device converted as an empty source, with status 0",
+     Posix_only,
+     {},
+     nullptr,
+     "qel2mid /dev/stdin a.mid <&-",
+     "\n/dev/stdin File not found!!",
+     1,
+     {}},
+    {"destination /dev/stdout, closed",
+     "the MIDI bytes written to the null device, with status 0",
+     Posix_only,
+     {{"a.qel", qel}},
+     nullptr,
+     "qel2mid a.qel /dev/stdout >&-",
+     "",
+     1,
+     {{"a.qel", qel}}},
+    {"destination /dev/fd/5, closed",
+     "a descriptor that names nothing taken for a file",
+     Posix_only,
+     {{"a.qel", qel}},
+     nullptr,
+     "qel2mid a.qel /dev/fd/5 5>&-",
+     "\nOut of memory!!",
+     1,
+     {{"a.qel", qel}}},
+    // The source takes descriptor 3, the lowest free one, so the name
+    // leads to the tool's own source; reopened, it emptied the source.
+    {"destination /dev/fd/3, the tool's own source",
+     "the source emptied through the descriptor the tool opened for it",
+     Posix_only,
+     {{"a.qel", qel}},
+     nullptr,
+     "qel2mid a.qel /proc/self/fd/3 3>&-",
+     "\nOut of memory!!",
+     1,
+     {{"a.qel", qel}}},
+    {"destination /dev/fd/4, a file opened to append to",
+     "the file emptied by a reopen instead of written through its "
+     "descriptor",
+     Posix_only,
+     {{"a.qel", qel}, {"out.mid", "old "}},
+     nullptr,
+     "qel2mid a.qel /dev/fd/4 4>>out.mid",
+     complete,
+     0,
+     {{"a.qel", qel}, {"out.mid", "old " + mid}}},
     // The reader closes its end and says so before the tool starts, so
     // that the messages surely meet a pipe with no reader.
     {"reader of standard output gone",
@@ -861,12 +967,58 @@ std::vector<Cli_case> Name_cases()
     return cases;
 }
 
+// SIGINT, SIGTERM and SIGHUP while the tool waits on a slow source, a
+// FIFO that the shell holds open, once it has written the header over an
+// older file: the partial destination is removed and
+// the tool ends by that signal, which the shell reports as 128 plus its
+// number. A background job of a script starts with SIGINT ignored, so env
+// gives the tool the default actions, as a terminal's job has them.
+std::vector<Cli_case> Interrupt_cases()
+{
+    const std::string wait_then =
+        "qel2mid fifo out.mid & exec 3>fifo; "
+        "cat a.qel >&3; "
+        "until [ \"$(head -c 4 out.mid 2>/dev/null)\" = MThd ]; "
+        "do sleep 0.01; done; "
+        "kill -";
+    std::vector<Cli_case> cases;
+    for (const auto &[signal, status] :
+         {std::pair{"INT", "130"}, {"TERM", "143"}, {"HUP", "129"}}) {
+        cases.push_back(
+            {std::string("SIG") + signal + " during the run",
+             "a partial destination left behind, or the "
+             "signal's ending lost",
+             Posix_only,
+             {{"a.qel", qel}, {"out.mid", "an older song"}},
+             Make_fifo,
+             "env --default-signal=INT,TERM,HUP " + wait_then + signal +
+                 " $!; wait $! 2>/dev/null; echo $? > status",
+             "",
+             0,
+             {{"a.qel", qel}, {"status", std::string(status) + "\n"}}});
+    }
+    // Ignored at start, SIGINT stays ignored: the run goes on once the
+    // source ends, and completes.
+    cases.push_back({"SIGINT ignored at start",
+                     "a signal that the caller ignores ending the run",
+                     Posix_only,
+                     {{"a.qel", qel}},
+                     Make_fifo,
+                     wait_then + "INT $!; exec 3>&-; wait $!; echo $? > status",
+                     complete,
+                     0,
+                     {{"a.qel", qel}, {"out.mid", mid}, {"status", "0\n"}}});
+    return cases;
+}
+
 std::vector<Cli_case> All_cases()
 {
     std::vector<Cli_case> cases(std::begin(fixed_cases), std::end(fixed_cases));
     cases.insert(cases.end(), std::begin(stream_cases), std::end(stream_cases));
-    for (Cli_case &c : Name_cases()) {
-        cases.push_back(std::move(c));
+    for (std::vector<Cli_case> group : {Interrupt_cases(), Name_cases()}) {
+        for (Cli_case &c : group) {
+            cases.push_back(std::move(c));
+        }
     }
     return cases;
 }

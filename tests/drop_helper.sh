@@ -9,6 +9,7 @@
 # scripts outside any code page (Hangul, upper-case Cyrillic, an emoji).
 # Each must become <name>.mid beside it with the right bytes; the tool's
 # messages and the summary must follow; the status is 1 when any failed.
+# Dropped over names that are taken, it must overwrite nothing.
 set -euo pipefail
 emulator=$1
 helper=$2
@@ -76,6 +77,48 @@ grep -qF "$(windows_path "$work/songs/gone.qel") File not found!!" <<<"$said" ||
     fail "the summary is not the last line: $said"
 [[ $said != *'Press Enter'* ]] || fail "it asked for Enter with no console of its own"
 echo "ok: ${#names[@]} names, an upper-case extension, no extension, a warning and a failure"
+
+# Never over a file: one naming rule (.qel, in any case, gives way to .mid;
+# any other name gets .mid added), and a taken name, whether by a file that
+# was there or by an earlier result of the same drop, gets the first free
+# number, as browsers number their downloads.
+taken=$work/taken
+mkdir "$taken"
+before=(song.mid song.txt x.qel x.txt old.qel old.mid y.QEL plain.mid)
+for name in "${before[@]}"; do
+    if [[ ${name,,} == *.qel ]]; then
+        cp "$work/song.qel" "$taken/$name"
+    else
+        printf 'the user'"'"'s own %s' "$name" >"$taken/$name"
+    fi
+done
+(cd "$taken" && sha256sum "${before[@]}") >"$work/before.sums"
+dropped=(song.txt x.qel x.txt old.qel y.QEL plain.mid x.qel)
+args=()
+for name in "${dropped[@]}"; do
+    args+=("$(windows_path "$taken/$name")")
+done
+status=0
+(cd "$work/elsewhere" && timeout 300 "$emulator" "$helper" "${args[@]}" \
+    </dev/null >"$work/said.txt") || status=$?
+said=$(tr -d '\r' <"$work/said.txt")
+[[ $status == 0 ]] || fail "status $status with every file converted; it said: $said"
+(cd "$taken" && sha256sum --quiet -c "$work/before.sums") ||
+    fail "a file that was there changed"
+results=('song.txt.mid' 'x.mid' 'x.txt.mid' 'old (2).mid' 'y.mid' 'plain.mid.mid' 'x (2).mid')
+[[ $(ls "$taken" | wc -l) == $((${#before[@]} + ${#results[@]})) ]] ||
+    fail "not seven new files: $(ls "$taken")"
+for k in "${!dropped[@]}"; do
+    source=$taken/${dropped[k]}
+    result=$taken/${results[k]}
+    { printf 'MThd'; tail -c +5 "$source" | sed 's/ABrk/MTrk/g'; } | cmp - "$result" ||
+        fail "'${results[k]}' is missing or is not '${dropped[k]}' converted"
+    grep -qxF "$(windows_path "$source") -> $(windows_path "$result")" <<<"$said" ||
+        fail "no line says that '${dropped[k]}' became '${results[k]}': $said"
+done
+[[ $said == *$'\n\n7 converted, 3 with warnings, 0 failed' ]] ||
+    fail "the summary does not count seven files written: $said"
+echo "ok: a drop over taken names overwrites nothing and numbers its results"
 
 # Every file converted: status 0.
 rm -f "$work/songs/a b.mid"
