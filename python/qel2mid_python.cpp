@@ -12,6 +12,7 @@
 #include "console.h"
 #include "memory_convert.h"
 #include "outcome.h"
+#include "partial.h"
 #include "run.h"
 
 namespace {
@@ -84,7 +85,9 @@ PyObject *Convert_file(PyObject *, PyObject *args)
 }
 
 // main(*names) -> status: the command, as the tool's main runs it, on the
-// names given as bytes.
+// names given as bytes. Only python -m qel2mid calls it, in a process of
+// its own, so it takes the signals over as the tool does: an interrupted
+// run removes its partial destination and ends by the signal.
 PyObject *Main(PyObject *, PyObject *args)
 {
     const Py_ssize_t count = PyTuple_Size(args);
@@ -96,6 +99,7 @@ PyObject *Main(PyObject *, PyObject *args)
         }
     }
     Open_console();
+    Guard_interruptions();
     const Run_result result =
         count == 2 ? Run(names[0], names[1]) : Wrong_arguments();
     Say(result.messages, result.stream);

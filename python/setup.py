@@ -28,9 +28,9 @@ with open(os.path.join(here, "README.md"), encoding="utf-8") as f:
 # console, exactly as the command is built from them.
 core = ["chunk_tag", "memory_convert", "outcome", "tag_copy", "tag_scan", "files", "run"]
 if sys.platform == "win32":
-    core += ["console_windows", "files_windows", "wide_names"]
+    core += ["console_windows", "files_windows", "partial_windows", "wide_names"]
 else:
-    core += ["console_posix", "files_posix"]
+    core += ["console_posix", "files_posix", "partial_posix"]
 sources = [f"../src/{name}.cpp" for name in core] + ["qel2mid_python.cpp"]
 compile_args = ["/std:c++17", "/EHs-c-", "/GR-"]  # MSVC: C++17, no exceptions, no RTTI
 link_args = []
@@ -44,7 +44,7 @@ if sys.platform != "win32":
 if sys.platform.startswith("linux") and platform.libc_ver()[0] == "glibc":
     # Nothing newer than glibc 2.17: see stat_glibc_linux.cpp.
     sources.append("stat_glibc_linux.cpp")
-    link_args = ["-Wl,--wrap=stat64,--wrap=fstat64", "-s"]
+    link_args = ["-Wl,--wrap=stat64,--wrap=fstat64,--wrap=lstat64,--wrap=fcntl64", "-s"]
 
 setup(
     name="qel2mid",

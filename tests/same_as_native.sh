@@ -43,6 +43,8 @@ done
 
 failures=0
 # Runs one argument list in a fresh folder for each tool and compares.
+# With stdin set to a file, each tool gets that file afresh as its standard
+# input: the tool reads the descriptor itself, whose offset it moves.
 check() {
     local name=$1
     shift
@@ -51,12 +53,18 @@ check() {
         rm -rf "$side"
         mkdir -p "$side/dir"
         cp -r inputs/* "$side/"
+        if [[ -n ${stdin:-} ]]; then
+            exec 4<"$stdin"
+        else
+            exec 4<&0
+        fi
         set +e
         if [[ $side == native ]]; then
-            out=$(cd "$side" && "$native" "$@")
+            out=$(cd "$side" && "$native" "$@" <&4)
         else
-            out=$(cd "$side" && "$runner" "$cross" "$@" | tr -d '\r'; exit "${PIPESTATUS[0]}")
+            out=$(cd "$side" && "$runner" "$cross" "$@" <&4 | tr -d '\r'; exit "${PIPESTATUS[0]}")
         fi
+        exec 4<&-
         status=$?
         set -e
         printf '%s' "$out" >"$side.out"
@@ -112,7 +120,7 @@ if [[ $(basename "$runner") == env ]]; then
     check "full device" "$name" /dev/full
     check "unreadable source" /proc/self/mem out.mid
     check "null device twice" /dev/null /dev/null
-    check "source named /dev/stdin" /dev/stdin out.mid <"inputs/$name"
+    stdin=inputs/$name check "source named /dev/stdin" /dev/stdin out.mid
     cases=$((cases + 4))
 fi
 
