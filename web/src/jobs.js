@@ -17,6 +17,57 @@ function outcomeOf(result) {
   return result.warned ? 'warned' : 'converted';
 }
 
+// A job for a file just given; path is its name within a chosen folder.
+function newJob(id, file, path) {
+  return {
+    id,
+    file,
+    path,
+    // The download's name: the source's, with .mid for .qel.
+    outName: midiName(file.name),
+    // Its name in "Download all": the path within a chosen folder.
+    zipPath: midiName(path),
+    state: 'waiting',
+    progress: { done: 0, total: Math.max(1, file.size) },
+    outcome: null,
+    messages: '',
+    problem: null,
+    blob: null,
+    picture: null,
+  };
+}
+
+// The job done, with what the converter reports.
+function settle(job, result) {
+  job.state = 'done';
+  job.outcome = outcomeOf(result);
+  job.messages = result.messages || '';
+  job.problem = result.problem || null;
+  job.inSize = result.inSize ?? job.file.size;
+  if (result.ok) {
+    job.blob = result.blob;
+    job.outSize = result.outSize;
+    job.timings = result.timings || null;
+  }
+  job.progress = { done: job.progress.total, total: job.progress.total };
+}
+
+// How many files were given and what became of them, for the batch line:
+// judged counts the finished files whose result was judged (playable or
+// not), unplayable the converted ones that MIDI readers would not play.
+function countJobs(jobs) {
+  const counts = { total: jobs.length, finished: 0, converted: 0, warned: 0, failed: 0, judged: 0, unplayable: 0 };
+  for (const job of jobs) {
+    if (job.state !== 'done') continue;
+    counts.finished += 1;
+    counts[job.outcome] += 1;
+    if (!job.picture) continue;
+    counts.judged += 1;
+    if (job.blob && !job.picture.playable) counts.unplayable += 1;
+  }
+  return counts;
+}
+
 export function createJobs(converter) {
   const jobs = [];
   const queue = [];
@@ -50,17 +101,7 @@ export function createJobs(converter) {
       pump();
       return;
     }
-    job.state = 'done';
-    job.outcome = outcomeOf(result);
-    job.messages = result.messages || '';
-    job.problem = result.problem || null;
-    job.inSize = result.inSize ?? job.file.size;
-    if (result.ok) {
-      job.blob = result.blob;
-      job.outSize = result.outSize;
-      job.timings = result.timings || null;
-    }
-    job.progress = { done: job.progress.total, total: job.progress.total };
+    settle(job, result);
     tell('done', job);
     tell('batch', null);
     if (result.ok) {
@@ -88,22 +129,7 @@ export function createJobs(converter) {
     // items: [{ file, path }], path being the name within a chosen folder.
     add(items) {
       for (const { file, path } of items) {
-        const job = {
-          id: nextId,
-          file,
-          path,
-          // The download's name: the source's, with .mid for .qel.
-          outName: midiName(file.name),
-          // Its name in "Download all": the path within a chosen folder.
-          zipPath: midiName(path),
-          state: 'waiting',
-          progress: { done: 0, total: Math.max(1, file.size) },
-          outcome: null,
-          messages: '',
-          problem: null,
-          blob: null,
-          picture: null,
-        };
+        const job = newJob(nextId, file, path);
         nextId += 1;
         jobs.push(job);
         queue.push(job);
@@ -122,22 +148,8 @@ export function createJobs(converter) {
       tell('batch', null);
     },
 
-    // How many files were given and what became of them, for the batch
-    // line: judged counts the finished files whose result was judged
-    // (playable or not), unplayable the converted ones that MIDI readers
-    // would not play.
-    counts() {
-      const counts = { total: jobs.length, finished: 0, converted: 0, warned: 0, failed: 0, judged: 0, unplayable: 0 };
-      for (const job of jobs) {
-        if (job.state !== 'done') continue;
-        counts.finished += 1;
-        counts[job.outcome] += 1;
-        if (!job.picture) continue;
-        counts.judged += 1;
-        if (job.blob && !job.picture.playable) counts.unplayable += 1;
-      }
-      return counts;
-    },
+    // How many files were given and what became of them (countJobs).
+    counts: () => countJobs(jobs),
 
     // The jobs whose bytes can be downloaded, in order.
     results() {

@@ -59,6 +59,84 @@ const OUTCOME_WORDS = {
   failed: 'failed',
 };
 
+function addNote(view, text, kind) {
+  view.notes.append(element('p', { class: `note ${kind}`, 'data-note': kind }, text));
+}
+
+// A new row's elements, still waiting.
+function rowOf(job) {
+  const row = element('li', { class: 'result', 'data-file': job.file.name, 'data-state': 'waiting' });
+  const head = element('div', { class: 'result-head' });
+  const state = element('span', { class: 'state' }, 'waiting');
+  const sizes = element('span', { class: 'sizes' }, `${formatBytes(job.file.size)} in`);
+  head.append(isolated(job.path, 'name'), state, sizes);
+  const progress = element('progress', { max: '1', value: '0', 'aria-label': `Reading ${shownName(job.path)}` });
+  const messages = element('pre', { class: 'messages', 'data-messages': '', 'aria-label': 'Messages of qel2mid' });
+  const actions = element('div', { class: 'actions' });
+  const notes = element('div', { class: 'notes' });
+  row.append(head, progress, messages, actions, notes);
+  return { row, state, sizes, progress, messages, actions, notes, href: null, player: null };
+}
+
+// The row of a job just done: its messages, outcome, download and share,
+// or what went wrong.
+function showDone(view, job, line) {
+  const { row } = view;
+  showMessages(view.messages, job.messages);
+  // A finished row has nothing left to read, and no bar to announce.
+  view.progress.remove();
+  view.progress = null;
+  view.state.textContent = OUTCOME_WORDS[job.outcome];
+  row.dataset.outcome = job.outcome;
+  row.dataset.ok = job.blob ? 'true' : 'false';
+  row.dataset.inBytes = String(job.inSize);
+  if (job.blob) {
+    row.dataset.outBytes = String(job.outSize);
+    // Milliseconds of each stage in the worker, for the benchmark.
+    if (job.timings) row.dataset.timings = JSON.stringify(job.timings);
+    view.sizes.textContent = `${formatBytes(job.inSize)} in, ${formatBytes(job.outSize)} out`;
+    view.href = URL.createObjectURL(job.blob);
+    const link = element('a', { class: 'button', download: job.outName, href: view.href }, 'Download ');
+    link.append(isolated(job.outName));
+    view.actions.append(link);
+    addShare(view, job);
+  }
+  if (job.problem) {
+    addNote(view, job.problem.text, 'error');
+    // A script's own words, for whoever looks into the page; never shown.
+    if (job.problem.detail) row.dataset.detail = job.problem.detail;
+    line.failed(shownName(job.path));
+  }
+  row.dataset.state = 'done';
+}
+
+// The row's song, once read: unplayable in words, else its picture (drawn
+// by the rows' watch, near the screen only), inspector and player.
+function showPicture(view, job, pictures) {
+  const { row } = view;
+  const pic = job.picture;
+  row.dataset.playable = pic.playable ? 'true' : 'false';
+  if (!job.blob) return;
+  if (!pic.playable) {
+    view.state.textContent += ', not playable';
+    addNote(view, `The result is not a playable MIDI file: ${pic.reason}. The source was ` +
+      'probably not a Qel file, or it is cut short. The result is still offered for download, ' +
+      'as the qel2mid command writes it too.', 'not-midi');
+    return;
+  }
+  view.player = showSong(view, job, pic, {
+    note: (text, kind) => addNote(view, text, kind),
+    isolated,
+    draw(canvas) {
+      pictures.add(row, canvas, pic, () => row.dataset.playing === 'true');
+      return () => pictures.geometry(row);
+    },
+    playing(isPlaying) {
+      row.dataset.playing = isPlaying ? 'true' : 'false';
+    },
+  });
+}
+
 export function createRowsView(elements, model, announce) {
   const { list } = elements;
   // What the view keeps for each job's row.
@@ -72,23 +150,10 @@ export function createRowsView(elements, model, announce) {
   let newest = null;
   let shown = null;
 
-  function note(view, text, kind) {
-    view.notes.append(element('p', { class: `note ${kind}`, 'data-note': kind }, text));
-  }
-
   function added(job) {
-    const row = element('li', { class: 'result', 'data-file': job.file.name, 'data-state': 'waiting' });
-    const head = element('div', { class: 'result-head' });
-    const state = element('span', { class: 'state' }, 'waiting');
-    const sizes = element('span', { class: 'sizes' }, `${formatBytes(job.file.size)} in`);
-    head.append(isolated(job.path, 'name'), state, sizes);
-    const progress = element('progress', { max: '1', value: '0', 'aria-label': `Reading ${shownName(job.path)}` });
-    const messages = element('pre', { class: 'messages', 'data-messages': '', 'aria-label': 'Messages of qel2mid' });
-    const actions = element('div', { class: 'actions' });
-    const notes = element('div', { class: 'notes' });
-    row.append(head, progress, messages, actions, notes);
-    fresh.append(row);
-    views.set(job.id, { row, state, sizes, progress, messages, actions, notes, href: null, player: null });
+    const view = rowOf(job);
+    fresh.append(view.row);
+    views.set(job.id, view);
     line.started();
   }
 
@@ -109,63 +174,14 @@ export function createRowsView(elements, model, announce) {
 
   function done(job) {
     const view = views.get(job.id);
-    if (!view) return;
-    const { row } = view;
-    showMessages(view.messages, job.messages);
-    // A finished row has nothing left to read, and no bar to announce.
-    view.progress.remove();
-    view.progress = null;
-    view.state.textContent = OUTCOME_WORDS[job.outcome];
-    row.dataset.outcome = job.outcome;
-    row.dataset.ok = job.blob ? 'true' : 'false';
-    row.dataset.inBytes = String(job.inSize);
-    if (job.blob) {
-      row.dataset.outBytes = String(job.outSize);
-      // Milliseconds of each stage in the worker, for the benchmark.
-      if (job.timings) row.dataset.timings = JSON.stringify(job.timings);
-      view.sizes.textContent = `${formatBytes(job.inSize)} in, ${formatBytes(job.outSize)} out`;
-      view.href = URL.createObjectURL(job.blob);
-      const link = element('a', { class: 'button', download: job.outName, href: view.href }, 'Download ');
-      link.append(isolated(job.outName));
-      view.actions.append(link);
-      addShare(view, job);
-    }
-    if (job.problem) {
-      note(view, job.problem.text, 'error');
-      // A script's own words, for whoever looks into the page; never shown.
-      if (job.problem.detail) row.dataset.detail = job.problem.detail;
-      line.failed(shownName(job.path));
-    }
-    row.dataset.state = 'done';
+    if (view) showDone(view, job, line);
   }
 
   function picture(job) {
     const view = views.get(job.id);
     if (!view) return;
-    const { row } = view;
-    const pic = job.picture;
-    row.dataset.playable = pic.playable ? 'true' : 'false';
     newest = view;
-    if (!job.blob) return;
-    if (!pic.playable) {
-      view.state.textContent += ', not playable';
-      note(view, `The result is not a playable MIDI file: ${pic.reason}. The source was ` +
-        'probably not a Qel file, or it is cut short. The result is still offered for download, ' +
-        'as the qel2mid command writes it too.', 'not-midi');
-      return;
-    }
-    view.player = showSong(view, job, pic, {
-      note: (text, kind) => note(view, text, kind),
-      isolated,
-      // The picture is drawn by the rows' watch, near the screen only.
-      draw(canvas) {
-        pictures.add(row, canvas, pic, () => row.dataset.playing === 'true');
-        return () => pictures.geometry(row);
-      },
-      playing(isPlaying) {
-        row.dataset.playing = isPlaying ? 'true' : 'false';
-      },
-    });
+    showPicture(view, job, pictures);
   }
 
   function removed(job) {
