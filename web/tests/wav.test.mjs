@@ -7,7 +7,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { browserSuite, convertFiles } from './harness.mjs';
-import { measure, probeSong } from './probe.mjs';
+import { measure, note, probeSong, qelSong, track } from './probe.mjs';
 
 const suite = browserSuite('wav');
 const RATE = 44100;
@@ -73,6 +73,17 @@ test('a WAV being rendered can be cancelled', async () => {
   await row().getByRole('button', { name: 'Cancel probe.wav' }).click();
   assert.equal(await box.getAttribute('data-wav'), 'cancelled');
   assert.ok(await row().getByRole('button', { name: 'Download probe.wav' }).isVisible());
+});
+
+test('a song longer than an hour is refused in words, not rendered', async () => {
+  // One note, and an end of track past the hour.
+  const path = join(suite.dir, 'long.qel');
+  writeFileSync(path, qelSong([track('Long', [...note(0, 60, 0, 1), { t: 3700, bytes: [0xff, 0x01, 1, 0x2e] }])]));
+  await convertFiles(suite.page, [path]);
+  const long = suite.page.locator('#results > li[data-file="long.qel"]');
+  await long.getByRole('button', { name: 'Download long.wav' }).click();
+  assert.equal(await long.locator('[data-wav]').getAttribute('data-wav'), 'refused');
+  assert.match(await long.locator('.wav-status').textContent(), /longer than an hour/);
 });
 
 test('offline, WAV still renders, with the bank kept since its first use', async () => {
