@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include <io.h>
 #include <windows.h>
 
 #include "files.h"
@@ -23,6 +24,7 @@ CRITICAL_SECTION deciding;
 bool watching = false;
 const char *watched_name = nullptr;
 File_id watched_id{};
+HANDLE watched_handle = INVALID_HANDLE_VALUE; // the run's own, to write
 
 void Remove_watched()
 {
@@ -42,6 +44,13 @@ BOOL WINAPI On_console_event(DWORD event)
     EnterCriticalSection(&deciding);
     if (watching) {
         Remove_watched();
+        // The file goes once its last handle closes. Closed here, before
+        // the process ends, it is gone when the caller sees the ending,
+        // not whenever the system gets round to a dead process's handles
+        // (Wine's server does that after the process is reported ended).
+        // A write of the run's that meets the closed handle fails, which
+        // no longer matters.
+        CloseHandle(watched_handle);
     }
     // Ended as the system ends a console program interrupted so, with the
     // status that says so, and at once: the run's thread may be inside
@@ -71,6 +80,7 @@ void Watch_destination(const char *name, std::FILE *stream)
     EnterCriticalSection(&deciding);
     watched_name = name;
     watched_id = id;
+    watched_handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
     watching = true;
     LeaveCriticalSection(&deciding);
 }
