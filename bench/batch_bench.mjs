@@ -67,13 +67,17 @@ const { page } = browser;
 // The browser is this process's child: its processes are all of ours
 // but this one.
 const pid = process.pid;
+page.on('crash', () => console.log(`the page crashed; the browser's processes were at ${(pssKiB(pid) / 1024).toFixed(0)} MiB`));
 try {
   await page.evaluate(() => {
     window.benchDone = [];
     window.benchLongest = 0;
     window.benchClicks = [];
     new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) window.benchLongest = Math.max(window.benchLongest, entry.duration);
+      for (const entry of list.getEntries()) {
+        window.benchLongest = Math.max(window.benchLongest, entry.duration);
+        (window.benchLong ||= []).push([Math.round(entry.startTime), Math.round(entry.duration)]);
+      }
     }).observe({ type: 'longtask', buffered: true });
     new PerformanceObserver((list) => {
       for (const entry of list.getEntries()) {
@@ -116,6 +120,7 @@ try {
   const seen = await page.evaluate(() => ({
     done: window.benchDone,
     longest: window.benchLongest,
+    long: (window.benchLong || []).sort((a, b) => b[1] - a[1]).slice(0, 6),
     clicks: window.benchClicks,
     height: document.documentElement.scrollHeight,
   }));
@@ -126,6 +131,9 @@ try {
   console.log(`  first half converted: ${(half / 1000).toFixed(1)} s, second half: ${((all - half) / 1000).toFixed(1)} s` +
     ` (ratio ${((all - half) / half).toFixed(2)})`);
   console.log(`  longest task: ${seen.longest.toFixed(0)} ms`);
+  if (process.env.QEL2MID_BENCH_DETAIL) {
+    console.log(`  longest tasks [ms after the files were chosen, ms]: ${JSON.stringify(seen.long.map(([at, d]) => [Math.round(at - startedInPage), d]))}`);
+  }
   console.log(`  clicks: ${clicks}, slowest from input to paint: ${Math.max(0, ...seen.clicks).toFixed(0)} ms` +
     ` (${seen.clicks.filter((d) => d > 100).length} over 100 ms)`);
   console.log(`  page height: ${seen.height} px`);

@@ -28,7 +28,10 @@ function newJob(id, file, path) {
     // Its name in "Download all": the path within a chosen folder.
     zipPath: midiName(path),
     state: 'waiting',
-    progress: { done: 0, total: Math.max(1, file.size) },
+    // Its total is set when it starts: a chosen file's size is asked of
+    // the system each time, which for thousands of files at once held the
+    // page for half a second.
+    progress: { done: 0, total: 1 },
     outcome: null,
     messages: '',
     problem: null,

@@ -75,7 +75,7 @@ function rowOf(job) {
   const actions = element('div', { class: 'actions' });
   const notes = element('div', { class: 'notes' });
   row.append(head, progress, messages, actions, notes);
-  return { row, state, sizes, progress, messages, actions, notes, href: null, player: null };
+  return { job, row, state, sizes, progress, messages, actions, notes, href: null, player: null, complete: null };
 }
 
 // The row of a job just done: its messages, outcome, download and share,
@@ -111,7 +111,8 @@ function showDone(view, job, line) {
 }
 
 // The row's song, once read: unplayable in words, else its picture (drawn
-// by the rows' watch, near the screen only), inspector and player.
+// by the rows' watch, near the screen only); its inspector and player are
+// left to view.complete(), which gives the player.
 function showPicture(view, job, pictures) {
   const { row } = view;
   const pic = job.picture;
@@ -124,7 +125,7 @@ function showPicture(view, job, pictures) {
       'as the qel2mid command writes it too.', 'not-midi');
     return;
   }
-  view.player = showSong(view, job, pic, {
+  view.complete = showSong(view, job, pic, {
     note: (text, kind) => addNote(view, text, kind),
     isolated,
     draw(canvas) {
@@ -149,6 +150,7 @@ export function createRowsView(elements, model, announce) {
   // The newest row whose controls all exist, and the one last scrolled to.
   let newest = null;
   let shown = null;
+  let wasCompact = false;
 
   function added(job) {
     const view = rowOf(job);
@@ -182,6 +184,22 @@ export function createRowsView(elements, model, announce) {
     if (!view) return;
     newest = view;
     showPicture(view, job, pictures);
+    // The one-line view shows neither inspector nor player, which cost
+    // the most of a row to make: they wait until the row is shown in full.
+    if (!line.isCompact()) complete(job);
+  }
+
+  function complete(job) {
+    const view = views.get(job.id);
+    if (!view || !view.complete) return;
+    view.player = view.complete();
+    view.complete = null;
+  }
+
+  // The one-line view left: the rows still without their player get it,
+  // a few a frame.
+  function shownInFull() {
+    for (const view of views.values()) if (view.complete) frames.push(['complete', view.job]);
   }
 
   function removed(job) {
@@ -214,16 +232,30 @@ export function createRowsView(elements, model, announce) {
     for (const job of progressed) showProgress(job);
     progressed.clear();
     line.draw();
-    pictures.show(!line.isCompact());
+    const compact = line.isCompact();
+    if (wasCompact && !compact) shownInFull();
+    wasCompact = compact;
+    pictures.show(!compact);
     showNewest();
   }
 
-  const handlers = { added, converting, done, picture, removed };
+  const handlers = { added, converting, done, picture, complete };
   const frames = createFrameQueue(([change, job]) => handlers[change](job), endOfFrame);
+  // The view chosen is drawn at the next frame's end.
+  elements.compact.addEventListener('change', frames.touch);
+  // Rows cleared go at once, with the batch line, since the user's click
+  // asked for it; everything else waits for a frame.
+  let cleared = false;
   model.subscribe((change, job) => {
     if (change === 'progress') {
       progressed.add(job);
       frames.touch();
+    } else if (change === 'removed') {
+      removed(job);
+      cleared = true;
+    } else if (change === 'batch' && cleared) {
+      cleared = false;
+      line.draw();
     } else if (change === 'batch') {
       frames.touch();
     } else {

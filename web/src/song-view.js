@@ -77,17 +77,23 @@ function figureOf(job, song, isolated) {
 // rows' view's { note(text, kind), isolated(text), draw(canvas), which
 // draws the picture when it comes near the screen and returns a function
 // that gives its geometry (null while it is not drawn), playing(on) }.
-// Returns the player, or null where there is none.
+// Shows the notes in words and the picture, and returns a function that
+// adds the inspector and the player, which cost far more to make, and
+// returns the player (null where there is none); or returns null where
+// there is no picture. The rows' view calls it at once, or, in its
+// one-line view of a large batch, which shows neither, once the row is
+// shown in full.
 export function showSong(view, job, song, hooks) {
   songNotes(song, hooks.note);
   if (!song.notes) return null;
-  return mountSong(view, job, song, hooks);
-}
-
-function mountSong(view, job, song, hooks) {
   const { figure, canvas, cursor, entries } = figureOf(job, song, hooks.isolated);
   view.notes.after(figure);
   const geometry = hooks.draw(canvas);
+  return () => mountSong(figure, job, song, { ...hooks, cursor, entries, geometry });
+}
+
+function mountSong(figure, job, song, hooks) {
+  const { cursor, entries, geometry } = hooks;
   figure.after(inspector(song));
   if (song.notes.count === 0) return null;
   // The player's controls come before the legend's mute checkboxes, so

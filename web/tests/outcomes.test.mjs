@@ -114,4 +114,13 @@ test('the compact view puts each row on one line, and the filter shows the unpla
   await page.getByLabel('Show').selectOption('all');
   await page.getByLabel('One line a row').uncheck();
   assert.equal(await page.locator('#results .piano-roll').first().isVisible(), true);
+  // A song converted while rows were on one line gets its player once
+  // they are shown in full.
+  await page.getByLabel('One line a row').check();
+  const [late] = writeInputs(suite.dir, [['late.qel', cases[0][1]]]);
+  await convertFiles(page, [late]);
+  const lateRow = page.locator('#results > li[data-file="late.qel"]');
+  assert.equal(await lateRow.locator('.player').count(), 0);
+  await page.getByLabel('One line a row').uncheck();
+  await lateRow.getByRole('button', { name: 'Play late.mid' }).waitFor();
 });
