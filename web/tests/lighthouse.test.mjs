@@ -1,6 +1,8 @@
 // Lighthouse (12.2.3, pinned: 13 needs a newer Node.js) gives 100 for
 // accessibility, best practices and SEO, on a desktop and on a phone 390
-// px wide, for the page as it opens and once it holds a batch of results.
+// px wide, for the page as it opens and once it holds a batch of results;
+// on a desktop in dark mode too, since the page has colours of its own
+// there.
 import assert from 'node:assert/strict';
 import { copyFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -33,19 +35,23 @@ function inputs() {
   return [twinkle, ...writeInputs(dir, [['noise.bin', tagRich(random(8), 400)], ['short.qel', Buffer.from('ABhd')]])];
 }
 
-for (const [where, config] of [['desktop', desktop], ['phone', phone]]) {
+const DARK = ['--force-dark-mode'];
+
+for (const [where, config, dark] of [['desktop', desktop, false], ['phone', phone, false],
+  ['desktop in dark mode', desktop, true]]) {
   test(`Lighthouse gives 100 on a ${where}, opened and after a batch`, async () => {
     const server = await serveSite();
     const browser = await puppeteer.launch({
       executablePath: findChromium(),
       headless: true,
       // Playwright adds this itself; Chromium run as root needs it.
-      args: [...CHROMIUM_ARGS, '--no-sandbox'],
+      args: [...CHROMIUM_ARGS, '--no-sandbox', ...(dark ? DARK : [])],
     });
     try {
       const page = await browser.newPage();
       const flow = await startFlow(page, { config });
       await flow.navigate(`${server.origin}/`);
+      assert.equal(await page.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches), dark);
       const input = await page.$('#file-input');
       await input.uploadFile(...inputs());
       await page.waitForFunction(() => {
