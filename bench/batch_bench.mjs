@@ -81,7 +81,11 @@ try {
     }).observe({ type: 'longtask', buffered: true });
     new PerformanceObserver((list) => {
       for (const entry of list.getEntries()) {
-        if (entry.name === 'click' || entry.name === 'pointerup') window.benchClicks.push(entry.duration);
+        if (entry.name === 'click' || entry.name === 'pointerup') {
+          window.benchClicks.push(entry.duration);
+          (window.benchClickParts ||= []).push([Math.round(entry.processingStart - entry.startTime),
+            Math.round(entry.processingEnd - entry.processingStart), entry.duration]);
+        }
       }
     }).observe({ type: 'event', durationThreshold: 16, buffered: true });
     new MutationObserver((changes) => {
@@ -121,6 +125,7 @@ try {
     done: window.benchDone,
     longest: window.benchLongest,
     long: (window.benchLong || []).sort((a, b) => b[1] - a[1]).slice(0, 6),
+    clickParts: (window.benchClickParts || []).sort((a, b) => b[2] - a[2]).slice(0, 6),
     clicks: window.benchClicks,
     height: document.documentElement.scrollHeight,
   }));
@@ -133,6 +138,7 @@ try {
   console.log(`  longest task: ${seen.longest.toFixed(0)} ms`);
   if (process.env.QEL2MID_BENCH_DETAIL) {
     console.log(`  longest tasks [ms after the files were chosen, ms]: ${JSON.stringify(seen.long.map(([at, d]) => [Math.round(at - startedInPage), d]))}`);
+    console.log(`  slowest clicks [input delay, handlers, to paint, ms]: ${JSON.stringify(seen.clickParts)}`);
   }
   console.log(`  clicks: ${clicks}, slowest from input to paint: ${Math.max(0, ...seen.clicks).toFixed(0)} ms` +
     ` (${seen.clicks.filter((d) => d > 100).length} over 100 ms)`);
