@@ -64,8 +64,8 @@ check() {
         else
             out=$(cd "$side" && "$runner" "$cross" "$@" <&4 | tr -d '\r'; exit "${PIPESTATUS[0]}")
         fi
-        exec 4<&-
         status=$?
+        exec 4<&-
         set -e
         printf '%s' "$out" >"$side.out"
         echo "$status" >"$side.status"
