@@ -60,8 +60,10 @@ async function overflowing(page) {
 }
 
 const DARK = { ...DESKTOP, colorScheme: 'dark' };
+const PHONE_DARK = { ...PHONE, colorScheme: 'dark' };
 
-for (const [where, contextOptions] of [['desktop', DESKTOP], ['phone', PHONE], ['desktop in dark mode', DARK]]) {
+for (const [where, contextOptions] of [['desktop', DESKTOP], ['phone', PHONE], ['desktop in dark mode', DARK],
+  ['phone in dark mode', PHONE_DARK]]) {
   test(`axe finds nothing on a ${where}, before and after a batch`, async () => {
     const browser = await openPage({ contextOptions: { ...contextOptions, bypassCSP: true } });
     try {

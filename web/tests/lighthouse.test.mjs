@@ -1,8 +1,7 @@
 // Lighthouse (12.2.3, pinned: 13 needs a newer Node.js) gives 100 for
 // accessibility, best practices and SEO, on a desktop and on a phone 390
 // px wide, for the page as it opens and once it holds a batch of results;
-// on a desktop in dark mode too, since the page has colours of its own
-// there.
+// in dark mode on both too, since the page has colours of its own there.
 import assert from 'node:assert/strict';
 import { copyFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -38,7 +37,7 @@ function inputs() {
 const DARK = ['--force-dark-mode'];
 
 for (const [where, config, dark] of [['desktop', desktop, false], ['phone', phone, false],
-  ['desktop in dark mode', desktop, true]]) {
+  ['desktop in dark mode', desktop, true], ['phone in dark mode', phone, true]]) {
   test(`Lighthouse gives 100 on a ${where}, opened and after a batch`, async () => {
     const server = await serveSite();
     const browser = await puppeteer.launch({
