@@ -53,6 +53,74 @@ function drawSummary(g, summary, { x, width, y, row, low, high }) {
   }
 }
 
+// The pitches shown: the song's lowest and highest notes with two to
+// spare either side, or an octave around middle C for a song of none.
+function pitchRange(notes) {
+  if (notes.count === 0) return { low: 58, high: 74 };
+  let low = 127;
+  let high = 0;
+  for (let k = 0; k < notes.count; k += 1) {
+    low = Math.min(low, notes.pitch[k]);
+    high = Math.max(high, notes.pitch[k]);
+  }
+  return { low: Math.max(0, low - 2), high: Math.min(127, high + 2) };
+}
+
+// Where each pitch and time falls on a canvas of this size.
+function layout(width, height, seconds, { low, high }) {
+  const span = Math.max(seconds, 0.001);
+  const plotWidth = width - LEFT - 4;
+  const plotHeight = height - BOTTOM - 4;
+  const row = plotHeight / (high - low + 1);
+  return {
+    width, height, span, plotWidth, plotHeight, row, low, high,
+    x: (t) => LEFT + (t / span) * plotWidth,
+    y: (p) => 4 + (high - p) * row,
+  };
+}
+
+// Rows of the black keys shaded, and octave lines with labels.
+function drawKeys(g, { low, high, row, plotWidth, y }) {
+  g.font = '11px system-ui, sans-serif';
+  g.textBaseline = 'middle';
+  g.textAlign = 'right';
+  const labelEvery = row >= 10 ? 1 : 12;
+  for (let p = low; p <= high; p += 1) {
+    if ([1, 3, 6, 8, 10].includes(p % 12)) {
+      g.fillStyle = '#f1f3f5';
+      g.fillRect(LEFT, y(p), plotWidth, row);
+    }
+    if (p % labelEvery === 0) {
+      g.fillStyle = '#495057';
+      g.fillText(pitchName(p), LEFT - 4, y(p) + row / 2);
+    }
+    if (p % 12 === 0) {
+      g.fillStyle = '#ced4da';
+      g.fillRect(LEFT, y(p) + row - 1, plotWidth, 1);
+    }
+  }
+}
+
+function drawTimeAxis(g, { span, width, height, plotHeight, x }) {
+  g.textAlign = 'center';
+  g.textBaseline = 'top';
+  const step = timeStep(span);
+  for (let t = 0; t <= span + 1e-9; t += step) {
+    g.fillStyle = '#dee2e6';
+    g.fillRect(x(t), 4, 1, plotHeight);
+    g.fillStyle = '#495057';
+    g.fillText(timeLabel(t), Math.min(x(t), width - 20), height - BOTTOM + 5);
+  }
+}
+
+function drawNotes(g, notes, { span, plotWidth, row, x, y }) {
+  for (let k = 0; k < notes.count; k += 1) {
+    g.fillStyle = trackColour(notes.track[k]);
+    const w = Math.max(1.5, (notes.duration[k] / span) * plotWidth);
+    g.fillRect(x(notes.time[k]), y(notes.pitch[k]) + 0.5, w, Math.max(1, row - 1));
+  }
+}
+
 // Draws the notes on the canvas and returns the geometry that the play
 // cursor needs: where time 0 and the end of the song fall.
 export function drawPianoRoll(canvas, picture) {
@@ -66,65 +134,14 @@ export function drawPianoRoll(canvas, picture) {
   g.scale(ratio, ratio);
   g.clearRect(0, 0, width, height);
 
-  let low = 127;
-  let high = 0;
-  for (let k = 0; k < notes.count; k += 1) {
-    low = Math.min(low, notes.pitch[k]);
-    high = Math.max(high, notes.pitch[k]);
-  }
-  if (notes.count === 0) {
-    low = 60;
-    high = 72;
-  }
-  low = Math.max(0, low - 2);
-  high = Math.min(127, high + 2);
-  const span = Math.max(seconds, 0.001);
-  const plotWidth = width - LEFT - 4;
-  const plotHeight = height - BOTTOM - 4;
-  const row = plotHeight / (high - low + 1);
-  const x = (t) => LEFT + (t / span) * plotWidth;
-  const y = (p) => 4 + (high - p) * row;
-
-  // Rows of the black keys shaded, and octave lines with labels.
-  g.font = '11px system-ui, sans-serif';
-  g.textBaseline = 'middle';
-  g.textAlign = 'right';
-  for (let p = low; p <= high; p += 1) {
-    if ([1, 3, 6, 8, 10].includes(p % 12)) {
-      g.fillStyle = '#f1f3f5';
-      g.fillRect(LEFT, y(p), plotWidth, row);
-    }
-    const labelEvery = row >= 10 ? 1 : 12;
-    if (p % labelEvery === 0) {
-      g.fillStyle = '#495057';
-      g.fillText(pitchName(p), LEFT - 4, y(p) + row / 2);
-    }
-    if (p % 12 === 0) {
-      g.fillStyle = '#ced4da';
-      g.fillRect(LEFT, y(p) + row - 1, plotWidth, 1);
-    }
-  }
-
-  // The time axis.
-  g.textAlign = 'center';
-  g.textBaseline = 'top';
-  const step = timeStep(span);
-  for (let t = 0; t <= span + 1e-9; t += step) {
-    g.fillStyle = '#dee2e6';
-    g.fillRect(x(t), 4, 1, plotHeight);
-    g.fillStyle = '#495057';
-    g.fillText(timeLabel(t), Math.min(x(t), width - 20), height - BOTTOM + 5);
-  }
-
+  const at = layout(width, height, seconds, pitchRange(notes));
+  drawKeys(g, at);
+  drawTimeAxis(g, at);
   if (picture.summary) {
-    drawSummary(g, picture.summary, { x: LEFT, width: plotWidth, y, row, low, high });
+    drawSummary(g, picture.summary, { x: LEFT, width: at.plotWidth, y: at.y, row: at.row, low: at.low, high: at.high });
   } else {
-    for (let k = 0; k < notes.count; k += 1) {
-      g.fillStyle = trackColour(notes.track[k]);
-      const w = Math.max(1.5, (notes.duration[k] / span) * plotWidth);
-      g.fillRect(x(notes.time[k]), y(notes.pitch[k]) + 0.5, w, Math.max(1, row - 1));
-    }
+    drawNotes(g, notes, at);
   }
   canvas.dataset.notes = String(notes.count);
-  return { left: LEFT, width: plotWidth, seconds: span };
+  return { left: LEFT, width: at.plotWidth, seconds: at.span };
 }

@@ -89,6 +89,21 @@ function muteBoxes(legend, playback) {
   }
 }
 
+// Play toggles, Stop stops and gives Play the focus back, and the seek
+// bar reports its drag and where it was let go.
+function listen(ui, playback, seek) {
+  ui.play.addEventListener('click', () => {
+    if (playback.state === 'playing' || playback.state === 'loading') playback.pause();
+    else playback.play();
+  });
+  ui.stop.addEventListener('click', () => {
+    playback.stop();
+    ui.play.focus();
+  });
+  ui.seek.addEventListener('input', () => seek.drag(Number(ui.seek.value)));
+  ui.seek.addEventListener('change', () => seek.drop(Number(ui.seek.value)));
+}
+
 export function mountPlayer(slot, song, hooks) {
   const ui = controlsFor(song);
   slot.append(ui.row, ui.note);
@@ -129,22 +144,16 @@ export function mountPlayer(slot, song, hooks) {
     else draw();
   }
 
-  ui.play.addEventListener('click', () => {
-    if (playback.state === 'playing' || playback.state === 'loading') playback.pause();
-    else playback.play();
-  });
-  ui.stop.addEventListener('click', () => {
-    playback.stop();
-    ui.play.focus();
-  });
-  ui.seek.addEventListener('input', () => {
-    dragging = true;
-    showTime(Number(ui.seek.value));
-  });
-  ui.seek.addEventListener('change', () => {
-    dragging = false;
-    playback.seek(Number(ui.seek.value));
-    draw();
+  listen(ui, playback, {
+    drag(t) {
+      dragging = true;
+      showTime(t);
+    },
+    drop(t) {
+      dragging = false;
+      playback.seek(t);
+      draw();
+    },
   });
   muteBoxes(song.legend || [], playback);
   update();

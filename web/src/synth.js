@@ -6,19 +6,47 @@
 const LOOKAHEAD_SECONDS = 0.4;
 const TICK_MS = 100;
 
+// The notes still to play, in time order: those from the start point on
+// of tracks that are not muted.
+function notesToPlay(notes, from, muted) {
+  return Array.from({ length: notes.count }, (_, k) => k)
+    .filter((k) => notes.time[k] >= from - 0.005 && !muted.has(notes.track[k]))
+    .sort((a, b) => notes.time[a] - notes.time[b]);
+}
+
+// A loop, not Math.max(...): spreading a song of 150,000 notes into
+// arguments overflows the call stack.
+function lastSound(notes, from) {
+  let end = from;
+  for (let k = 0; k < notes.count; k += 1) end = Math.max(end, notes.time[k] + notes.duration[k]);
+  return end;
+}
+
+// One note as a triangle wave with a short attack and a decay to its end.
+function voice(audio, notes, k, at, output) {
+  const length = Math.max(0.05, Math.min(notes.duration[k], 8));
+  const osc = audio.createOscillator();
+  const gain = audio.createGain();
+  osc.type = 'triangle';
+  osc.frequency.value = 440 * 2 ** ((notes.pitch[k] - 69) / 12);
+  const peak = 0.15 + 0.35 * notes.velocity[k];
+  gain.gain.setValueAtTime(0, at);
+  gain.gain.linearRampToValueAtTime(peak, at + 0.01);
+  gain.gain.setTargetAtTime(peak * 0.6, at + 0.01, 0.1);
+  gain.gain.setTargetAtTime(0, at + length, 0.05);
+  osc.connect(gain).connect(output);
+  osc.start(at);
+  osc.stop(at + length + 0.3);
+  return osc;
+}
+
 // Plays the notes that start at or after from seconds, but those of the
 // muted tracks, on options.context into options.destination.
 export function playNotes(notes, onEnd, options = {}) {
   const audio = options.context;
   const from = options.from || 0;
-  const muted = options.muted || new Set();
-  const order = Array.from({ length: notes.count }, (_, k) => k)
-    .filter((k) => notes.time[k] >= from - 0.005 && !muted.has(notes.track[k]))
-    .sort((a, b) => notes.time[a] - notes.time[b]);
-  // A loop, not Math.max(...): spreading a song of 150,000 notes into
-  // arguments overflows the call stack.
-  let end = from;
-  for (let k = 0; k < notes.count; k += 1) end = Math.max(end, notes.time[k] + notes.duration[k]);
+  const order = notesToPlay(notes, from, options.muted || new Set());
+  const end = lastSound(notes, from);
   const output = audio.createGain();
   output.gain.value = 0.25;
   output.connect(options.destination);
@@ -34,20 +62,7 @@ export function playNotes(notes, onEnd, options = {}) {
     while (next < order.length && notes.time[order[next]] < until) {
       const k = order[next];
       next += 1;
-      const at = start + notes.time[k] - from;
-      const length = Math.max(0.05, Math.min(notes.duration[k], 8));
-      const osc = audio.createOscillator();
-      const gain = audio.createGain();
-      osc.type = 'triangle';
-      osc.frequency.value = 440 * 2 ** ((notes.pitch[k] - 69) / 12);
-      const peak = 0.15 + 0.35 * notes.velocity[k];
-      gain.gain.setValueAtTime(0, at);
-      gain.gain.linearRampToValueAtTime(peak, at + 0.01);
-      gain.gain.setTargetAtTime(peak * 0.6, at + 0.01, 0.1);
-      gain.gain.setTargetAtTime(0, at + length, 0.05);
-      osc.connect(gain).connect(output);
-      osc.start(at);
-      osc.stop(at + length + 0.3);
+      const osc = voice(audio, notes, k, start + notes.time[k] - from, output);
       voices.add(osc);
       osc.onended = () => voices.delete(osc);
     }
