@@ -1,5 +1,7 @@
 // The page for everyone: axe-core finds no violation on a desktop and on
-// a phone 390 px wide, before and after a batch of every kind of result;
+// a phone 390 px wide, in dark mode on both and on a desktop at 200 %
+// zoom, before and after a batch of every kind of result; the batch's
+// progress bar keeps a readable width;
 // nothing is wider than the phone's screen; each control shows a focus
 // ring of its own; the newest result is scrolled into view on a phone;
 // the rows' inspectors, open, are read as well.
@@ -61,9 +63,20 @@ async function overflowing(page) {
 
 const DARK = { ...DESKTOP, colorScheme: 'dark' };
 const PHONE_DARK = { ...PHONE, colorScheme: 'dark' };
+// A screen 1,600 pixels wide at 200 % zoom: half as many CSS pixels, each
+// two wide, where the batch line's label only just fits beside its bar.
+const ZOOMED = { viewport: { width: 800, height: 450 }, deviceScaleFactor: 2 };
+
+// Guards against the batch's progress bar shrunk to a sliver beside a
+// long label: it keeps 10rem, or the whole line where that is narrower.
+async function progressReadable(page) {
+  const [bar, line] = await page.evaluate(() => ['#batch-progress', '.progress-line']
+    .map((selector) => document.querySelector(selector).getBoundingClientRect().width));
+  assert.ok(bar >= Math.min(160, line) - 0.5, `the progress bar is ${bar} px wide of ${line}`);
+}
 
 for (const [where, contextOptions] of [['desktop', DESKTOP], ['phone', PHONE], ['desktop in dark mode', DARK],
-  ['phone in dark mode', PHONE_DARK]]) {
+  ['phone in dark mode', PHONE_DARK], ['desktop at 200 % zoom', ZOOMED]]) {
   test(`axe finds nothing on a ${where}, before and after a batch`, async () => {
     const browser = await openPage({ contextOptions: { ...contextOptions, bypassCSP: true } });
     try {
@@ -85,6 +98,7 @@ for (const [where, contextOptions] of [['desktop', DESKTOP], ['phone', PHONE], [
       await page.$$eval('details[data-inspector]', (all) => all.forEach((d) => { d.open = true; }));
       assert.deepEqual(await violations(page), [], 'after a batch, the inspectors open');
       assert.deepEqual(await overflowing(page), [], 'wider than the screen');
+      await progressReadable(page);
       // The tool's leading line feed stays in the messages' text but shows
       // no empty line. What is shown is read from the styles, since a row
       // far from the screen is not rendered, and has no innerText.

@@ -16,6 +16,11 @@ test('the example draws its fourteen notes and plays them', async () => {
   await convertFiles(suite.page, [twinkle]);
   const [row] = await rows(suite.page);
   assert.equal(row.notes, '14');
+  // Guards against "1 of 1 files done": a batch of one in the singular,
+  // on the batch line and in what a screen reader hears.
+  assert.equal(await suite.page.textContent('#batch-label'),
+    '1 of 1 file done: 1 converted, 0 converted with a warning, 0 failed, 0 not playable');
+  assert.equal(await suite.page.textContent('#status'), '1 file converted');
   // One file gives no zip of one file.
   assert.equal(await suite.page.isVisible('#download-all'), false);
   const page = suite.page;

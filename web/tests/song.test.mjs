@@ -71,8 +71,11 @@ const tempoSong = Buffer.concat([
 const drumSong = Buffer.concat([header(1, { format: 0 }), qelTrack([[0, name('Kit')],
   ...notes(9, 38, 8, { off: false })], 1920)]);
 
+// One track holding one note, whose counts must be said in the singular.
+const oneNote = Buffer.concat([header(1, { format: 0 }), qelTrack([[0, name('Solo')], ...notes(0, 60, 1)], 480)]);
+
 const songs = [['text-abrk.qel', textSong], ['tempo-every-track.qel', tempoSong], ['drum-hits.qel', drumSong],
-  ['cut-short.qel', textSong.subarray(0, textSong.length - 20)]];
+  ['cut-short.qel', textSong.subarray(0, textSong.length - 20)], ['one-note.qel', oneNote]];
 const MIDO_SONGS = 3;
 
 function midoFacts(paths) {
@@ -103,6 +106,7 @@ function inspected(page, file) {
       words: box.textContent,
       drawn: row.querySelector('canvas').dataset.notes,
       notes: Array.from(row.querySelectorAll('[data-note]'), (n) => n.textContent).join(' '),
+      caption: row.querySelector('figcaption')?.textContent,
     };
   });
 }
@@ -184,4 +188,12 @@ test('tempo events in every track: the length shown, the position and the seek f
     .dataset.state === 'stopped', null, { timeout: 30000 });
   const furthest = await page.evaluate(() => window.furthest);
   assert.ok(furthest > length - 0.2, `the position stopped at ${furthest} of ${length}`);
+});
+
+// Guards against "1 notes in 1 tracks": counts of one in the singular.
+test('a song of one note in one track says both in the singular', async () => {
+  const one = await inspected(suite.page, 'one-note.qel');
+  assert.match(one.caption, /^Piano roll: 1 note in 1 track over /);
+  assert.match(one.words, /\b1 note\b/);
+  assert.doesNotMatch(`${one.caption} ${one.words}`, /\b1 (notes|tracks)\b/);
 });
