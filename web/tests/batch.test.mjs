@@ -81,6 +81,17 @@ test('a folder of awkward names packs into a zip that is safe to unpack anywhere
   // Every name on the page is isolated from the text around it.
   const isolated = await suite.page.$$eval('#results > li .name', (all) => all.every((e) => e.tagName === 'BDI'));
   assert.ok(isolated, 'a name is shown without bidirectional isolation');
+  // Guards against a direction override read one way in a row's heading
+  // and another on its buttons: the name is shown once, without it.
+  const overridden = await suite.page.$$eval('#results > li', (all) => all
+    .filter((li) => li.dataset.file.includes('\u202E'))
+    .map((li) => [li.querySelector('.name').textContent,
+      ...Array.from(li.querySelectorAll('a, button'), (e) => `${e.textContent} ${e.getAttribute('aria-label') || ''}`)]));
+  assert.equal(overridden.length, 1);
+  const [heading, ...controls] = overridden[0];
+  assert.equal(heading, 'awkward/gpj.qel');
+  assert.ok(controls.some((text) => text.includes('gpj.mid')), `${controls}`);
+  for (const text of [heading, ...controls]) assert.doesNotMatch(text, /\u202E/u, JSON.stringify(text));
 
   const download = suite.page.waitForEvent('download');
   await suite.page.click('#download-all');
