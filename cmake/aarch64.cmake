@@ -4,12 +4,12 @@
 #   cmake -S . -B build-arm64 --toolchain cmake/aarch64.cmake
 #   cmake --build build-arm64 && ctest --test-dir build-arm64
 #
-# Debian packages clang, binutils-aarch64-linux-gnu (the linker and
-# assembler), libc6-dev-arm64-cross, libstdc++-12-dev-arm64-cross,
-# libgcc-12-dev-arm64-cross and qemu-user (all in prerequisites.txt). clang rather than
-# g++-aarch64-linux-gnu, because Debian's arm64 cross g++ cannot be
+# Debian's packages for it are the part "arm64" of prerequisites.txt: clang,
+# the arm64 cross binutils, C library, libstdc++ and libgcc, and
+# qemu-user. clang rather than g++-aarch64-linux-gnu, because Debian's arm64 cross g++ cannot be
 # installed beside g++-multilib, which the 32-bit build needs; clang finds
 # the cross C library, libstdc++ and GCC's start files on its own.
+include(${CMAKE_CURRENT_LIST_DIR}/prerequisites.cmake)
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 
@@ -24,9 +24,7 @@ set(CMAKE_CXX_COMPILER_TARGET ${arm64_triple})
 foreach(needed /usr/${arm64_triple}/lib/libc.a /usr/${arm64_triple}/include/stdio.h
         /usr/bin/${arm64_triple}-ld)
   if(NOT EXISTS ${needed})
-    message(FATAL_ERROR "arm64 build: ${needed} is missing (Debian packages "
-      "libc6-dev-arm64-cross, libstdc++-12-dev-arm64-cross, "
-      "libgcc-12-dev-arm64-cross and binutils-aarch64-linux-gnu)")
+    qel2mid_missing("arm64 build" arm64 ${needed})
   endif()
 endforeach()
 

@@ -1,5 +1,6 @@
-# Builds a static qel2mid against musl with Debian's musl-tools and
-# musl-dev, for a faster start than static glibc allows:
+# Builds a static qel2mid against musl with Debian's musl packages (the
+# part "musl" of prerequisites.txt), for a faster start than static glibc
+# allows:
 #
 #   cmake -S . -B build-musl --toolchain cmake/musl.cmake
 #   cmake --build build-musl
@@ -13,6 +14,7 @@
 # this build never falls back to glibc. The tests themselves stay on the
 # glibc build (GoogleTest needs libstdc++'s library); they run against this
 # tool through QEL2MID_TOOL.
+include(${CMAKE_CURRENT_LIST_DIR}/prerequisites.cmake)
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -33,12 +35,11 @@ execute_process(COMMAND ${musl_cxx} -print-file-name=include
 set(cxx_include /usr/include/c++/${gcc_version})
 set(cxx_machine_include /usr/include/${gcc_machine}/c++/${gcc_version})
 
-foreach(needed ${musl_include}/stdio.h ${musl_specs}
-        /usr/lib/${musl_triple}/libc.a ${cxx_include}/cstdio
+foreach(needed /usr/lib/${musl_triple}/libc.a ${musl_include}/stdio.h ${musl_specs}
+        ${cxx_include}/cstdio
         ${cxx_machine_include}/bits/c++config.h ${gcc_include}/stddef.h)
   if(NOT EXISTS ${needed})
-    message(FATAL_ERROR "musl build: ${needed} is missing "
-                        "(Debian packages musl-tools, musl-dev and g++)")
+    qel2mid_missing("musl build" musl ${needed})
   endif()
 endforeach()
 

@@ -1,7 +1,6 @@
 # Builds the browser page: the conversion core in WebAssembly, with
-# Debian's clang and its WASI sysroot (packages clang, lld, wasi-libc,
-# libc++-14-dev-wasm32, libc++abi-14-dev-wasm32, libclang-rt-14-dev-wasm32),
-# and the page around it with npm and vite:
+# Debian's clang and its WASI sysroot (the part "web" of
+# prerequisites.txt), and the page around it with npm and vite:
 #
 #   cmake -S . -B build-web --toolchain cmake/wasi.cmake
 #   cmake --build build-web
@@ -9,6 +8,7 @@
 # The module needs no JavaScript glue and imports nothing, so the page
 # loads it with the browser's own WebAssembly API. Every missing piece
 # stops the configure step with the package that provides it.
+include(${CMAKE_CURRENT_LIST_DIR}/prerequisites.cmake)
 set(CMAKE_SYSTEM_NAME WASI)
 # The platform's description, which CMake 3.25 lacks, is in cmake/Platform.
 list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
@@ -25,20 +25,18 @@ execute_process(COMMAND ${wasi_clang} --target=${wasi_triple}
                         -print-libgcc-file-name
                 OUTPUT_VARIABLE wasi_builtins
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
+# Each package's file that prerequisites.txt names comes first, so that
+# the message names that package.
 set(wasi_needs
-    "/usr/include/${wasi_triple}/stdio.h|wasi-libc"
-    "/usr/lib/${wasi_triple}/libc.a|wasi-libc"
-    "/usr/lib/${wasi_triple}/crt1-reactor.o|wasi-libc"
-    "/usr/lib/${wasi_triple}/libc++.a|libc++-14-dev-wasm32"
-    "/usr/lib/${wasi_triple}/libc++abi.a|libc++abi-14-dev-wasm32"
-    "${wasi_builtins}|libclang-rt-14-dev-wasm32")
+    "/usr/lib/${wasi_triple}/libc.a"
+    "/usr/include/${wasi_triple}/stdio.h"
+    "/usr/lib/${wasi_triple}/crt1-reactor.o"
+    "/usr/lib/${wasi_triple}/libc++.a"
+    "/usr/lib/${wasi_triple}/libc++abi.a"
+    "${wasi_builtins}")
 foreach(need ${wasi_needs})
-  string(REPLACE "|" ";" need "${need}")
-  list(GET need 0 file)
-  list(GET need 1 package)
-  if(NOT EXISTS "${file}")
-    message(FATAL_ERROR "WebAssembly build: ${file} is missing "
-                        "(Debian package ${package})")
+  if(NOT EXISTS "${need}")
+    qel2mid_missing("WebAssembly build" web "${need}")
   endif()
 endforeach()
 
