@@ -1,13 +1,14 @@
 // The npm package against the page's module and the native tool: the
 // copy's edge cases and random sources through convert() and through the
-// stream cut at every place, and a 64 MiB stream in odd-sized pieces.
+// stream cut at every place, a 64 MiB stream in odd-sized pieces, and
+// the README's examples for Node.js, run under the Node.js running this.
 //
 // QEL2MID_NPM_PACKAGE is the staged package, QEL2MID_SITE the built page,
 // QEL2MID_NATIVE_TOOL the native qel2mid, QEL2MID_WORK a scratch folder.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { test } from 'node:test';
@@ -129,4 +130,27 @@ test('the header is told as soon as it is seen, and a wrong chunk fails the stre
   await assert.rejects(failing.warned, TypeError);
   await assert.rejects(failed, TypeError);
   await assert.rejects(convert('ABhd'), TypeError);
+});
+
+test('the README\'s examples for Node.js write what the native tool writes', () => {
+  const readme = readFileSync(join(pkg, 'README.md'), 'utf8');
+  const examples = [...readme.matchAll(/^```js\n([\s\S]*?)^```$/gm)].map((m) => m[1]);
+  assert.equal(examples.length, 2, 'the README has a file in memory and a stream');
+  // An app folder that has the package as its users install it, and a
+  // song past one block of the core.
+  const app = join(work, 'readme');
+  mkdirSync(join(app, 'node_modules'), { recursive: true });
+  symlinkSync(pkg, join(app, 'node_modules', 'qel2mid'));
+  const song = tagRich(random(9), 300000);
+  song.write('ABhd', 0, 'latin1');
+  writeFileSync(join(app, 'song.qel'), song);
+  const expected = native(song).midi;
+  examples.forEach((code, n) => {
+    const file = join(app, `example_${n}.mjs`);
+    writeFileSync(file, code);
+    rmSync(join(app, 'song.mid'), { force: true });
+    const run = spawnSync(process.execPath, [file], { cwd: app, encoding: 'utf8' });
+    assert.equal(run.status, 0, `example ${n}: ${run.stderr}`);
+    sameBytes(readFileSync(join(app, 'song.mid')), expected, `example ${n}`);
+  });
 });
