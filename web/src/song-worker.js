@@ -4,7 +4,7 @@
 // so that a song of hundreds of thousands of notes never holds up the next
 // file's download and is never read twice.
 import { BasicMIDI } from 'spessasynth_core';
-import { packMidi } from './midi-pack.js';
+import { packMidi } from './packed-song.js';
 import { cleanMidi, judgeMidi } from './playable.js';
 import { songFacts } from './song-facts.js';
 import { trackName, walkTrack } from './track-events.js';

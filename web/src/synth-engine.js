@@ -7,7 +7,7 @@ import { Sequencer, WorkletSynthesizer } from 'spessasynth_lib';
 // a blob: address would need a looser Content-Security-Policy.
 import processorUrl from 'spessasynth_lib/dist/spessasynth_processor.min.js?url';
 import { failed, fetchBank } from './bank.js';
-import { unpackMidi } from './midi-pack.js';
+import { unpackMidi } from './packed-song.js';
 import { muteParts, partsOf, withoutNotes } from './song-mutes.js';
 
 // Runs step, and says in words what it was for if it fails.
@@ -176,7 +176,7 @@ export async function startEngine(context, output) {
   const prepare = songLoader(sequencer, synth, clock);
   const mutes = muting(sequencer, clock, prepare);
   return {
-    // The song handle for the song worker's parsed song, as midi-pack.js
+    // The song handle for the song worker's parsed song, as packed-song.js
     // packs it; tracks are the file's tracks, each with the synthesizer
     // channels it plays on.
     song(packed, tracks) {

@@ -3,7 +3,7 @@
 // the song plays. The audio is written in pieces of 16-bit samples, so
 // that only the file itself grows with the song's length.
 import { BasicMIDI, SoundBankLoader, SpessaSynthProcessor, SpessaSynthSequencer } from 'spessasynth_core';
-import { unpackMidi } from './midi-pack.js';
+import { unpackMidi } from './packed-song.js';
 import { muteParts, partsOf, withoutNotes } from './song-mutes.js';
 import { errorText } from './words.js';
 
