@@ -80,7 +80,7 @@ function rowOf(job) {
 
 // The row of a job just done: its messages, outcome, download and share,
 // or what went wrong.
-function showDone(view, job, line) {
+function showDone(view, job, line, href) {
   const { row } = view;
   showMessages(view.messages, job.messages);
   // A finished row has nothing left to read, and no bar to announce.
@@ -95,7 +95,7 @@ function showDone(view, job, line) {
     // Milliseconds of each stage in the worker, for the benchmark.
     if (job.timings) row.dataset.timings = JSON.stringify(job.timings);
     view.sizes.textContent = `${formatBytes(job.inSize)} in, ${formatBytes(job.outSize)} out`;
-    view.href = URL.createObjectURL(job.blob);
+    view.href = href;
     const link = element('a', { class: 'button', download: job.outName, href: view.href }, 'Download ');
     link.append(isolated(job.outName));
     view.actions.append(link);
@@ -147,6 +147,11 @@ export function createRowsView(elements, model, announce) {
   // Rows made in this frame, added to the list at its end in one go.
   let fresh = document.createDocumentFragment();
   const progressed = new Set();
+  // Each result's download address, made as its result arrives, in the
+  // task of the worker's message, rather than in a frame: Chromium asks
+  // its browser process for each address and waits for the answer, which
+  // in a batch of thousands made most of a frame's work.
+  const hrefs = new Map();
   // The newest row whose controls all exist, and the one last scrolled to.
   let newest = null;
   let shown = null;
@@ -176,7 +181,9 @@ export function createRowsView(elements, model, announce) {
 
   function done(job) {
     const view = views.get(job.id);
-    if (view) showDone(view, job, line);
+    const href = hrefs.get(job.id);
+    hrefs.delete(job.id);
+    if (view) showDone(view, job, line, href);
   }
 
   function picture(job) {
@@ -203,6 +210,8 @@ export function createRowsView(elements, model, announce) {
   }
 
   function removed(job) {
+    if (hrefs.has(job.id)) URL.revokeObjectURL(hrefs.get(job.id));
+    hrefs.delete(job.id);
     const view = views.get(job.id);
     if (!view) return;
     views.delete(job.id);
@@ -258,6 +267,9 @@ export function createRowsView(elements, model, announce) {
       line.draw();
     } else if (change === 'batch') {
       frames.touch();
+    } else if (change === 'done' && job.blob) {
+      hrefs.set(job.id, URL.createObjectURL(job.blob));
+      frames.push([change, job]);
     } else {
       frames.push([change, job]);
     }
