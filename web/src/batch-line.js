@@ -7,6 +7,23 @@ import { plural } from './words.js';
 // says otherwise.
 const COMPACT_PAST = 50;
 
+// While a batch runs, the line is drawn at most this often. A change to
+// it has Chromium lay out the whole page again, every row included, where
+// a change inside a one-line row lays out that row alone; drawn with every
+// frame, it cost each frame of a batch of 3,000 files a layout of all
+// their rows. Once every file is converted and judged it is drawn at once.
+const BUSY_GAP_MS = 500;
+
+// Writes only what differs: even the same text written again replaces the
+// element's text, which has the page laid out again.
+function setText(node, text) {
+  if (node.textContent !== text) node.textContent = text;
+}
+
+function setHidden(node, hidden) {
+  if (node.hidden !== hidden) node.hidden = hidden;
+}
+
 // What is said once a batch is done: "60 files converted, 2 not playable".
 export function batchWords(c) {
   const parts = [`${plural(c.converted + c.warned, 'file')} converted`];
@@ -30,24 +47,35 @@ export function createBatchLine(elements, model, announce) {
     list.dataset.show = show.value;
   });
 
-  function draw() {
+  let drawnAt = -Infinity;
+
+  // Draws the line, unless a batch is under way and the line was drawn
+  // less than BUSY_GAP_MS ago (force draws it whatever the time). Returns 0
+  // once drawn, else in how many milliseconds to ask again.
+  function draw(force = false) {
     const c = model.counts();
-    progress.max = Math.max(1, c.total);
-    progress.value = c.finished;
-    label.textContent = c.total === 0
+    const now = performance.now();
+    const settled = c.total === 0 || c.judged === c.total;
+    const early = drawnAt + BUSY_GAP_MS - now;
+    if (!force && !settled && early > 0) return early;
+    drawnAt = now;
+    if (progress.max !== Math.max(1, c.total)) progress.max = Math.max(1, c.total);
+    if (progress.value !== c.finished) progress.value = c.finished;
+    setText(label, c.total === 0
       ? 'No files yet'
       : `${c.finished} of ${plural(c.total, 'file')} done: ${c.converted} converted, ` +
-        `${c.warned} converted with a warning, ${c.failed} failed, ${c.unplayable} not playable`;
-    downloadAll.hidden = !(c.total > 1 && c.finished === c.total && model.results().length > 0);
-    clearButton.hidden = c.finished === 0;
-    tools.hidden = c.total === 0;
-    show.options[1].textContent = `failed ones (${c.failed})`;
-    show.options[2].textContent = `not playable ones (${c.unplayable})`;
+        `${c.warned} converted with a warning, ${c.failed} failed, ${c.unplayable} not playable`);
+    setHidden(downloadAll, !(c.total > 1 && c.finished === c.total && model.results().length > 0));
+    setHidden(clearButton, c.finished === 0);
+    setHidden(tools, c.total === 0);
+    setText(show.options[1], `failed ones (${c.failed})`);
+    setText(show.options[2], `not playable ones (${c.unplayable})`);
     if (!compactChosen && compact.checked !== c.total > COMPACT_PAST) {
       compact.checked = c.total > COMPACT_PAST;
       list.classList.toggle('compact', compact.checked);
     }
     say(c);
+    return 0;
   }
 
   // Failures as they come, gathered per frame, then the batch's counts

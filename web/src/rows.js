@@ -156,6 +156,8 @@ export function createRowsView(elements, model, announce) {
   let newest = null;
   let shown = null;
   let wasCompact = false;
+  // Asks for a frame once the batch line, left undrawn, is due.
+  let lineTimer = 0;
 
   function added(job) {
     const view = rowOf(job);
@@ -240,7 +242,13 @@ export function createRowsView(elements, model, announce) {
     }
     for (const job of progressed) showProgress(job);
     progressed.clear();
-    line.draw();
+    const lineDue = line.draw();
+    if (lineDue > 0 && !lineTimer) {
+      lineTimer = setTimeout(() => {
+        lineTimer = 0;
+        frames.touch();
+      }, lineDue);
+    }
     const compact = line.isCompact();
     if (wasCompact && !compact) shownInFull();
     wasCompact = compact;
@@ -264,7 +272,7 @@ export function createRowsView(elements, model, announce) {
       cleared = true;
     } else if (change === 'batch' && cleared) {
       cleared = false;
-      line.draw();
+      line.draw(true);
     } else if (change === 'batch') {
       frames.touch();
     } else if (change === 'done' && job.blob) {
