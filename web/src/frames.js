@@ -9,6 +9,21 @@ const BUDGET_MS = 8;
 const GAP_MS = 100;
 const HIDDEN_DELAY_MS = 250;
 
+// The user's input since the last frame. The frame that paints the answer
+// to a click or a key does none of the queue's work, which waits for the
+// next frame: in a batch of thousands of rows that work, with the layout
+// and paint it brings, is most of a frame, and the answer would be painted
+// only after it. A frame is passed over so once in a row at most, so that
+// input however fast never holds the page's changes back, and only for
+// input of the last INPUT_FRESH_MS, whose answer may still be unpainted.
+const INPUT_FRESH_MS = 100;
+let inputAt = -Infinity;
+for (const type of ['pointerdown', 'pointerup', 'keydown', 'click']) {
+  addEventListener(type, () => {
+    inputAt = performance.now();
+  }, { capture: true, passive: true });
+}
+
 export function createFrameQueue(apply, afterEach) {
   const queue = [];
   let head = 0;
@@ -16,14 +31,22 @@ export function createFrameQueue(apply, afterEach) {
   let timer = 0;
   let wait = 0;
   let last = -Infinity;
+  let passedOver = false;
 
   function run() {
     cancelAnimationFrame(frame);
     clearTimeout(timer);
     frame = 0;
     timer = 0;
-    last = performance.now();
-    const until = performance.now() + BUDGET_MS;
+    const now = performance.now();
+    if (inputAt > last && now - inputAt < INPUT_FRESH_MS && !passedOver && !document.hidden) {
+      passedOver = true;
+      inFrame();
+      return;
+    }
+    passedOver = false;
+    last = now;
+    const until = now + BUDGET_MS;
     while (head < queue.length && performance.now() < until) {
       apply(queue[head]);
       queue[head] = undefined;
