@@ -19,6 +19,9 @@ test('thirty files come back in one zip, each as the tool writes it', async () =
   ]);
   const paths = writeInputs(suite.dir, list);
   await convertFiles(suite.page, paths);
+  // While a batch runs its line is drawn only now and then; the moment
+  // the last row is judged, the line says what the rows say.
+  const line = await suite.page.textContent('#batch-label');
 
   const seen = await rows(suite.page);
   assert.equal(seen.length, 30);
@@ -26,6 +29,10 @@ test('thirty files come back in one zip, each as the tool writes it', async () =
   // The batch's bar counts files done of files given.
   const bar = await suite.page.$eval('#batch-progress', (p) => [p.value, p.max]);
   assert.deepEqual(bar, [30, 30]);
+  const count = (outcome) => seen.filter((row) => row.outcome === outcome).length;
+  assert.equal(line,
+    `30 of 30 files done: ${count('converted')} converted, ${count('warned')} converted with a warning, ` +
+    `${count('failed')} failed, ${seen.filter((row) => row.ok === 'true' && row.playable === 'false').length} not playable`);
 
   const download = suite.page.waitForEvent('download');
   await suite.page.click('#download-all');
