@@ -33,8 +33,25 @@ export function batchWords(c) {
   return parts.join(', ');
 }
 
+// The counts on the batch line, its progress bar, the filter's choices and
+// the buttons that a batch in that state offers; only what differs is
+// written, since every write has the browser lay the rows out again.
+function showCounts({ label, progress, downloadAll, clearButton, tools, show }, c, anyResult) {
+  if (progress.max !== Math.max(1, c.total)) progress.max = Math.max(1, c.total);
+  if (progress.value !== c.finished) progress.value = c.finished;
+  setText(label, c.total === 0
+    ? 'No files yet'
+    : `${c.finished} of ${plural(c.total, 'file')} done: ${c.converted} converted, ` +
+      `${c.warned} converted with a warning, ${c.failed} failed, ${c.unplayable} not playable`);
+  setHidden(downloadAll, !(c.total > 1 && c.finished === c.total && anyResult()));
+  setHidden(clearButton, c.finished === 0);
+  setHidden(tools, c.total === 0);
+  setText(show.options[1], `failed ones (${c.failed})`);
+  setText(show.options[2], `not playable ones (${c.unplayable})`);
+}
+
 export function createBatchLine(elements, model, announce) {
-  const { list, label, progress, downloadAll, clearButton, tools, compact, show } = elements;
+  const { list, compact, show } = elements;
   let complete = true;
   let compactChosen = false;
   const failedNames = [];
@@ -59,17 +76,7 @@ export function createBatchLine(elements, model, announce) {
     const early = drawnAt + BUSY_GAP_MS - now;
     if (!force && !settled && early > 0) return early;
     drawnAt = now;
-    if (progress.max !== Math.max(1, c.total)) progress.max = Math.max(1, c.total);
-    if (progress.value !== c.finished) progress.value = c.finished;
-    setText(label, c.total === 0
-      ? 'No files yet'
-      : `${c.finished} of ${plural(c.total, 'file')} done: ${c.converted} converted, ` +
-        `${c.warned} converted with a warning, ${c.failed} failed, ${c.unplayable} not playable`);
-    setHidden(downloadAll, !(c.total > 1 && c.finished === c.total && model.results().length > 0));
-    setHidden(clearButton, c.finished === 0);
-    setHidden(tools, c.total === 0);
-    setText(show.options[1], `failed ones (${c.failed})`);
-    setText(show.options[2], `not playable ones (${c.unplayable})`);
+    showCounts(elements, c, () => model.results().length > 0);
     if (!compactChosen && compact.checked !== c.total > COMPACT_PAST) {
       compact.checked = c.total > COMPACT_PAST;
       list.classList.toggle('compact', compact.checked);

@@ -71,92 +71,91 @@ function countJobs(jobs) {
   return counts;
 }
 
-export function createJobs(converter) {
-  const jobs = [];
-  const queue = [];
-  const listeners = new Set();
-  let running = null;
-  let nextId = 1;
+function tell(model, change, job) {
+  for (const listener of model.listeners) listener(change, job);
+}
 
-  function tell(change, job) {
-    for (const listener of listeners) listener(change, job);
+// Starts the next job in line, when none is converting.
+function pump(model) {
+  if (model.running || model.queue.length === 0) return;
+  const job = model.queue.shift();
+  model.running = job;
+  job.state = 'converting';
+  job.progress = { done: 0, total: Math.max(1, job.file.size) };
+  tell(model, 'converting', job);
+  model.converter
+    .convert(job.file, (done, total) => {
+      job.progress = { done, total };
+      tell(model, 'progress', job);
+    })
+    .then((result) => finish(model, job, result));
+}
+
+// The song of a converted job, read off the page's thread; a job that
+// failed has none.
+function readSong(model, job, result) {
+  if (!result.ok) {
+    job.picture = { playable: false, reason: null };
+    tell(model, 'picture', job);
+    return;
   }
+  model.converter.picture(result.blob, result.rewrites).then((picture) => {
+    job.picture = picture;
+    if (!model.jobs.includes(job)) return;
+    tell(model, 'picture', job);
+    tell(model, 'batch', null);
+  });
+}
 
-  function pump() {
-    if (running || queue.length === 0) return;
-    const job = queue.shift();
-    running = job;
-    job.state = 'converting';
-    job.progress = { done: 0, total: Math.max(1, job.file.size) };
-    tell('converting', job);
-    converter
-      .convert(job.file, (done, total) => {
-        job.progress = { done, total };
-        tell('progress', job);
-      })
-      .then((result) => finish(job, result));
-  }
-
-  function finish(job, result) {
-    running = null;
-    if (!jobs.includes(job)) {
-      // Cleared while it converted: nothing is shown for it any more.
-      pump();
-      return;
-    }
+function finish(model, job, result) {
+  model.running = null;
+  if (model.jobs.includes(job)) {
     settle(job, result);
-    tell('done', job);
-    tell('batch', null);
-    if (result.ok) {
-      converter.picture(result.blob, result.rewrites).then((picture) => {
-        job.picture = picture;
-        if (!jobs.includes(job)) return;
-        tell('picture', job);
-        tell('batch', null);
-      });
-    } else {
-      job.picture = { playable: false, reason: null };
-      tell('picture', job);
-    }
-    pump();
+    tell(model, 'done', job);
+    tell(model, 'batch', null);
+    readSong(model, job, result);
   }
+  // A job cleared while it converted shows nothing any more.
+  pump(model);
+}
 
+export function createJobs(converter) {
+  const model = { converter, jobs: [], queue: [], listeners: new Set(), running: null, nextId: 1 };
   return {
     // listener(change, job): change is 'added', 'converting', 'progress',
     // 'done', 'picture', 'removed' or 'batch' (job null).
     subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
+      model.listeners.add(listener);
+      return () => model.listeners.delete(listener);
     },
 
     // items: [{ file, path }], path being the name within a chosen folder.
     add(items) {
       for (const { file, path } of items) {
-        const job = newJob(nextId, file, path);
-        nextId += 1;
-        jobs.push(job);
-        queue.push(job);
-        tell('added', job);
+        const job = newJob(model.nextId, file, path);
+        model.nextId += 1;
+        model.jobs.push(job);
+        model.queue.push(job);
+        tell(model, 'added', job);
       }
-      tell('batch', null);
-      pump();
+      tell(model, 'batch', null);
+      pump(model);
     },
 
     // Forgets every finished job; those still waiting or converting stay.
     clearFinished() {
-      for (const job of jobs.filter((j) => j.state === 'done')) {
-        jobs.splice(jobs.indexOf(job), 1);
-        tell('removed', job);
-      }
-      tell('batch', null);
+      const finished = model.jobs.filter((j) => j.state === 'done');
+      model.jobs = model.jobs.filter((j) => j.state !== 'done');
+      for (const job of finished) tell(model, 'removed', job);
+      tell(model, 'batch', null);
     },
 
     // How many files were given and what became of them (countJobs).
-    counts: () => countJobs(jobs),
+    counts: () => countJobs(model.jobs),
 
     // The jobs whose bytes can be downloaded, in order.
     results() {
-      return jobs.filter((job) => job.blob);
+      return model.jobs.filter((job) => job.blob);
     },
   };
 }
