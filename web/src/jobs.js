@@ -28,6 +28,8 @@ function newJob(id, file, path) {
     // Its name in "Download all": the path within a chosen folder.
     zipPath: midiName(path),
     state: 'waiting',
+    // Set once "Clear results" has let it go.
+    cleared: false,
     // Its total is set when it starts: a chosen file's size is asked of
     // the system each time, which for thousands of files at once held the
     // page for half a second.
@@ -146,7 +148,11 @@ export function createJobs(converter) {
     clearFinished() {
       const finished = model.jobs.filter((j) => j.state === 'done');
       model.jobs = model.jobs.filter((j) => j.state !== 'done');
-      for (const job of finished) tell(model, 'removed', job);
+      for (const job of finished) {
+        // Views may still hold changes of it for a later frame.
+        job.cleared = true;
+        tell(model, 'removed', job);
+      }
       tell(model, 'batch', null);
     },
 

@@ -291,7 +291,11 @@ function modelChanged(rows, change, job) {
 
 export function createRowsView(elements, model, announce) {
   const rows = rowsState(elements, model, announce);
-  rows.frames = createFrameQueue(([change, job]) => changes[change](rows, job), () => endOfFrame(rows));
+  // A job cleared before its frame came (a small file converts within
+  // one) gets no row: its 'added' would make one after its removal.
+  rows.frames = createFrameQueue(([change, job]) => {
+    if (!job.cleared) changes[change](rows, job);
+  }, () => endOfFrame(rows));
   // The view chosen is drawn at the next frame's end.
   elements.compact.addEventListener('change', rows.frames.touch);
   model.subscribe((change, job) => modelChanged(rows, change, job));
