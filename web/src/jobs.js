@@ -103,21 +103,20 @@ function readSong(model, job, result) {
   }
   model.converter.picture(result.blob, result.rewrites).then((picture) => {
     job.picture = picture;
-    if (!model.jobs.includes(job)) return;
+    if (job.cleared) return;
     tell(model, 'picture', job);
     tell(model, 'batch', null);
   });
 }
 
+// Only finished jobs are cleared, so the job that finishes here is still
+// the model's.
 function finish(model, job, result) {
   model.running = null;
-  if (model.jobs.includes(job)) {
-    settle(job, result);
-    tell(model, 'done', job);
-    tell(model, 'batch', null);
-    readSong(model, job, result);
-  }
-  // A job cleared while it converted shows nothing any more.
+  settle(job, result);
+  tell(model, 'done', job);
+  tell(model, 'batch', null);
+  readSong(model, job, result);
   pump(model);
 }
 
