@@ -1,7 +1,7 @@
 // Writes the site's service worker once every other file of the site is
 // in place: node sw-build.mjs <site folder>. It puts the list of
 // the files to fetch at install, and a cache name from the hash of all of
-// them, before src/sw.js, so that any change to any file makes a new
+// them, before src/offline/sw.js, so that any change to any file makes a new
 // version; and the SHA-256 of each file fetched on first use, which names
 // the cache that keeps it across versions for as long as its bytes stay
 // the same.
@@ -31,7 +31,7 @@ const hash = createHash('sha256');
 for (const file of files) hash.update(`${file}\0`).update(readFileSync(join(site, file)));
 for (const [file, sha] of Object.entries(kept)) hash.update(`${file}\0${sha}`);
 const cache = `qel2mid-${hash.digest('hex').slice(0, 16)}`;
-const source = readFileSync(new URL('./src/sw.js', import.meta.url), 'utf8');
+const source = readFileSync(new URL('./src/offline/sw.js', import.meta.url), 'utf8');
 writeFileSync(join(site, WORKER),
   `self.QEL2MID_CACHE = ${JSON.stringify(cache)};\nself.QEL2MID_FILES = ${JSON.stringify(files)};\n` +
   `self.QEL2MID_KEPT = ${JSON.stringify(kept)};\n${source}`);

@@ -28,6 +28,15 @@ for (const [name, from] of Object.entries(bank)) {
 function soundBank() {
   return {
     name: 'qel2mid-sound-bank',
+    // The dev server answers the same addresses from the same files.
+    configureServer(server) {
+      server.middlewares.use((request, response, next) => {
+        const from = bank[request.url.replace(/^\//, '').split('?')[0]];
+        if (!from) return next();
+        response.setHeader('Content-Type', 'application/octet-stream');
+        return response.end(readFileSync(from));
+      });
+    },
     generateBundle() {
       for (const [fileName, from] of Object.entries(bank)) {
         this.emitFile({ type: 'asset', fileName, source: readFileSync(from) });

@@ -3,13 +3,13 @@
 // its own; this one only connects them.
 import { createConverter } from './workers.js';
 import { element } from './dom.js';
-import { chosenFolder, droppedFiles } from './folder.js';
-import { createJobs } from './jobs.js';
-import { keepSounds } from './keep-sounds.js';
-import { keepOffline } from './sw-register.js';
-import { createRowsView } from './rows.js';
+import { chosenFolder, droppedFiles } from '../conversion/folder.js';
+import { createJobs } from '../rows/jobs.js';
+import { keepSounds } from '../offline/keep-sounds.js';
+import { keepOffline } from '../offline/sw-register.js';
+import { createRowsView } from '../rows/rows.js';
 import { plural } from './words.js';
-import { packZip } from './zip.js';
+import { packZip } from '../conversion/zip.js';
 
 const $ = (id) => document.getElementById(id);
 const status = $('status');

@@ -8,7 +8,7 @@
 // warning, or "failed"); a converted job later gets its picture, which
 // says whether the result is a playable MIDI file and holds its notes.
 
-import { midiName } from './names.js';
+import { midiName } from '../conversion/names.js';
 
 // The result of a conversion, as the converter reports it, into an
 // outcome that the view can say in words.

@@ -1,6 +1,6 @@
 // Packs the converted files into one .zip off the page's thread.
 import { zipSync } from 'fflate';
-import { errorText } from './words.js';
+import { errorText } from '../shell/words.js';
 
 self.onmessage = async (event) => {
   const { entries } = event.data;

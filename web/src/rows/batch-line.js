@@ -1,7 +1,7 @@
 // The batch line above the rows, what a screen reader hears of the batch,
 // and the compact view with its filter for large batches. The counts are
 // the model's; this file only says them.
-import { plural } from './words.js';
+import { plural } from '../shell/words.js';
 
 // Past this many rows the rows collapse to one line each, until the user
 // says otherwise.
