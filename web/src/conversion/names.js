@@ -8,6 +8,7 @@ export function midiName(sourceName) {
 // systems take badly, and the direction marks and overrides that make a
 // name read otherwise than it is (U+061C, U+200E, U+200F, U+202A to
 // U+202E, U+2066 to U+2069).
+// eslint-disable-next-line no-control-regex -- the controls are what it finds
 const UNSEEN = /[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/gu;
 // A name as the page shows it, in its rows and on their buttons: without
 // the characters that no entry name keeps either, so that a direction
