@@ -4,8 +4,7 @@
 // button that hides or disables itself, and "Keep sounds for offline use"
 // up to date once a Play has fetched the sounds.
 import assert from 'node:assert/strict';
-import { rmSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { rmSync } from 'node:fs';
 import { test } from 'node:test';
 import { browserSuite, convertFiles, waitForRows } from './harness.mjs';
 import { acrossBlocks, header, random, track, vlq, writeInputs } from './inputs.mjs';
