@@ -6,8 +6,8 @@
 // headers the server sends, while one from its own address would be bound
 // only by the policy in those headers, which a static server rarely sends.
 //
-// Two workers last: one converts a file at a time, the other reads the
-// converted songs. Both are started as the page loads, and a worker that
+// Two workers last: one converts files, a batch at a time, the other
+// reads the converted songs. Both are started as the page loads, and a worker that
 // dies is started again for the next file. A WAV export and a zip each
 // get a worker of their own, ended once done or cancelled.
 import wasmUrl from 'qel2mid-core.wasm?url';
@@ -87,10 +87,10 @@ function lasting(kind, setUp) {
   }
   start().catch(() => {});
   return {
-    async post(id, message, task) {
+    async post(id, message, task, transfer = []) {
       const worker = await (started || start());
       waiting.set(id, task);
-      worker.postMessage(message);
+      worker.postMessage(message, transfer);
     },
     done(id) {
       waiting.delete(id);
@@ -104,7 +104,7 @@ let nextId = 1;
 // never rejects: onCrash and onUnloaded give the answer when the worker
 // died or could not be loaded. Replies that onPartial takes (it returns
 // true) are passed on and the request goes on waiting.
-function request(worker, message, { onPartial = () => false, onCrash, onUnloaded }) {
+function request(worker, message, { onPartial = () => false, onCrash, onUnloaded, transfer }) {
   const id = nextId;
   nextId += 1;
   return new Promise((resolve) => {
@@ -116,7 +116,7 @@ function request(worker, message, { onPartial = () => false, onCrash, onUnloaded
       },
       onCrash: () => resolve(onCrash()),
     };
-    worker.post(id, { ...message, id }, task).catch(() => {
+    worker.post(id, { ...message, id }, task, transfer).catch(() => {
       worker.done(id);
       resolve(onUnloaded());
     });
@@ -141,22 +141,38 @@ export function createConverter() {
   const songs = lasting('song', async () => {});
 
   return {
-    // Converts file; resolves with the worker's reply, never rejects.
-    convert(file, onProgress) {
-      return request(conversion, { type: 'convert', file }, {
+    // Converts files, telling each one's result in order as
+    // onResults(from, results), the results of files[from] on, and a
+    // large file's progress as onProgress(index, done, total); resolves
+    // once every file has its result, never rejects. Files left without
+    // one when the worker dies, or could not be loaded, fail in words.
+    convert(files, { onProgress, onResults }) {
+      let told = 0;
+      const rest = (words) => {
+        onResults(told, files.slice(told).map((file) => failure(file, words(file))));
+      };
+      return request(conversion, { type: 'convert', files }, {
         onPartial(data) {
-          if (data.type !== 'progress') return false;
-          onProgress(data.done, data.total);
+          if (data.type === 'progress') onProgress(data.index, data.done, data.total);
+          else if (data.type === 'results') {
+            told = data.from + data.results.length;
+            onResults(data.from, data.results);
+          } else return false;
           return true;
         },
-        onCrash: () => failure(file, crashed(file)),
-        onUnloaded: () => failure(file, unloaded(file)),
+        onCrash: () => rest(crashed),
+        onUnloaded: () => rest(unloaded),
       });
     },
     // Reads a converted file, given where the conversion rewrote a tag
-    // (or null); resolves with its song, as the song worker reads it.
-    picture(blob, rewrites) {
-      return request(songs, { blob, rewrites }, {
+    // (or null); resolves with its song, as the song worker reads it. A
+    // small result's bytes, when the conversion gave them, are moved to
+    // the worker in place of its Blob: handing over a Blob costs the page
+    // a call to the browser's process, and the worker another to read it.
+    picture(blob, rewrites, bytes = null) {
+      const message = bytes ? { bytes, rewrites } : { blob, rewrites };
+      return request(songs, message, {
+        transfer: bytes ? [bytes.buffer] : [],
         onCrash: () => ({ picture: { playable: false, reason: 'the browser ran out of memory while reading its notes' } }),
         onUnloaded: () => ({ picture: { playable: false, reason: 'the page could not load its MIDI reader' } }),
       }).then((data) => data.picture);
