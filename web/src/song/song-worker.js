@@ -17,6 +17,10 @@ const SUMMARY_COLUMNS = 1200;
 // Tracks of more bytes than this in all are not read for notes: the
 // result is still judged, and offered, but not drawn.
 const MAX_TRACK_BYTES = 256 << 20;
+// A song up to this size is read whole, once: each read waits for the
+// browser's process, and a small song's five reads, its header's and each
+// chunk's, cost more than the rest of its reading.
+const WHOLE_READ_BYTES = 1 << 20;
 
 // The parser, given the clean file. A track whose events it cannot read
 // is left out, as players skip what they cannot read, so that the other
@@ -112,12 +116,16 @@ function noTracks(header) {
     midi: null };
 }
 
-// The song of a converted file held in blob. Only the chunks' heads are
-// read to judge it, a slice at a time, so that any size can be judged.
-export function readSong(blob, rewrites) {
+// The song of a converted file held in blob, or given as its bytes. Only
+// the chunks' heads are read to judge it, a slice at a time, so that any
+// size can be judged.
+export function readSong(blob, rewrites, bytes = null) {
   const reader = new FileReaderSync();
-  const slice = (at, n) => new Uint8Array(reader.readAsArrayBuffer(blob.slice(at, at + n)));
-  const judged = judgeMidi(blob.size, slice);
+  const whole = bytes || (blob.size <= WHOLE_READ_BYTES ? new Uint8Array(reader.readAsArrayBuffer(blob)) : null);
+  const slice = whole
+    ? (at, n) => whole.subarray(at, at + n)
+    : (at, n) => new Uint8Array(reader.readAsArrayBuffer(blob.slice(at, at + n)));
+  const judged = judgeMidi(whole ? whole.length : blob.size, slice);
   if (!judged.playable) return { playable: false, reason: judged.reason };
   const base = {
     playable: true, trailing: judged.trailing, cutShort: judged.cutShort,
@@ -154,10 +162,10 @@ export function readSong(blob, rewrites) {
 }
 
 self.onmessage = (event) => {
-  const { id, blob, rewrites } = event.data;
+  const { id, blob, rewrites, bytes } = event.data;
   let song;
   try {
-    song = readSong(blob, rewrites);
+    song = readSong(blob, rewrites, bytes);
   } catch (error) {
     song = { playable: false, reason: 'its notes could not be read', detail: errorText(error) };
   }
