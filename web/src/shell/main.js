@@ -50,9 +50,16 @@ function dropZip() {
   zipHref = null;
 }
 
+// While a zip is packed the button says it is unavailable rather than
+// being disabled: a disabled button drops the keyboard's focus to the
+// page's body.
+let packing = false;
+
 async function zipAll() {
+  if (packing) return;
   const ready = model.results();
-  downloadAll.disabled = true;
+  packing = true;
+  downloadAll.setAttribute('aria-disabled', 'true');
   status.textContent = t('zip.packing', { n: ready.length });
   try {
     const blob = await packZip(ready);
@@ -65,7 +72,8 @@ async function zipAll() {
   } catch (error) {
     status.textContent = t('zip.failed', { reason: error.message });
   } finally {
-    downloadAll.disabled = false;
+    packing = false;
+    downloadAll.removeAttribute('aria-disabled');
   }
 }
 
@@ -127,6 +135,11 @@ clearButton.addEventListener('click', () => {
   model.clearFinished();
   dropZip();
   status.textContent = t('results.cleared');
+  // Clear hides itself with the results; the focus goes on to what comes
+  // next, choosing files, rather than falling to the page's body.
+  if (clearButton.hidden && (document.activeElement === clearButton || document.activeElement === document.body)) {
+    $('file-input').focus();
+  }
 });
 
 keepOffline({ bar: $('update'), button: $('reload-update') });
