@@ -3,9 +3,9 @@
 // the song plays. The audio is written in pieces of 16-bit samples, so
 // that only the file itself grows with the song's length.
 import { BasicMIDI, SoundBankLoader, SpessaSynthProcessor, SpessaSynthSequencer } from 'spessasynth_core';
-import { unpackMidi } from './packed-song.js';
+import { unpackMidi } from '../song/packed-song.js';
 import { muteParts, partsOf, withoutNotes } from './song-mutes.js';
-import { errorText } from './words.js';
+import { errorText } from '../shell/words.js';
 
 const RATE = 44100;
 // The sequencer hands on events between blocks, as the worklet does.

@@ -8,7 +8,7 @@ import { packMidi } from './packed-song.js';
 import { cleanMidi, judgeMidi } from './playable.js';
 import { songFacts } from './song-facts.js';
 import { trackName, walkTrack } from './track-events.js';
-import { errorText } from './words.js';
+import { errorText } from '../shell/words.js';
 
 // Past this many notes the picture is drawn from a summary: for each
 // column of time and each pitch, the track of a note sounding there.

@@ -11,10 +11,10 @@
 // dies is started again for the next file. A WAV export and a zip each
 // get a worker of their own, ended once done or cancelled.
 import wasmUrl from 'qel2mid-core.wasm?url';
-import conversionUrl from './convert-worker.js?worker&url';
-import songUrl from './song-worker.js?worker&url';
-import wavUrl from './wav-worker.js?worker&url';
-import zipUrl from './zip-worker.js?worker&url';
+import conversionUrl from '../conversion/convert-worker.js?worker&url';
+import songUrl from '../song/song-worker.js?worker&url';
+import wavUrl from '../player/wav-worker.js?worker&url';
+import zipUrl from '../conversion/zip-worker.js?worker&url';
 
 async function fetchScript(url) {
   const response = await fetch(url);

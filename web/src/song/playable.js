@@ -5,7 +5,7 @@
 // empty track is an empty track. The tracks found are handed on as a
 // clean file (header, then the tracks alone), so that the note reader
 // never meets the bytes that readers skip.
-import { plural } from './words.js';
+import { plural } from '../shell/words.js';
 
 const tagOf = (bytes) => String.fromCharCode(bytes[0], bytes[1], bytes[2], bytes[3]);
 const u32 = (bytes, at) => ((bytes[at] << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3]) >>> 0;

@@ -3,8 +3,8 @@
 // user's word, through the service worker, which keeps it; an installed
 // app fetches it on its own once installed, when it opens in a window of
 // its own, or when files are launched into it.
-import { BANK_BYTES, BANK_PATH, fetchBank } from './bank.js';
-import { formatBytes } from './words.js';
+import { BANK_BYTES, BANK_PATH, fetchBank } from '../player/bank.js';
+import { formatBytes } from '../shell/words.js';
 
 const bankUrl = () => new URL(BANK_PATH, document.baseURI).href;
 

@@ -3,7 +3,7 @@
 // with progress and converts it there. Its notes are read elsewhere, after
 // the download is offered.
 import { loadCore, MAX_SOURCE_BYTES } from './core.js';
-import { errorText } from './words.js';
+import { errorText } from '../shell/words.js';
 
 // The page hands over the compiled module before the first file.
 let corePromise = null;

@@ -1,7 +1,7 @@
 // The sound bank that the player and the WAV export play with, fetched by
 // the page itself, so that the service worker answers from its cache
 // offline once the bank has been fetched once.
-import { errorText } from './words.js';
+import { errorText } from '../shell/words.js';
 
 export const BANK_PATH = 'sounds/TimGM6mb.sf2';
 // Its size in bytes, written in by the build.

@@ -2,8 +2,8 @@
 // the conversion rewrote a tag inside a track's events, which MIDI
 // software then reads as the start of a track. Collapsed until opened;
 // its data- attributes are for scripts (doc/page.md).
-import { element } from './dom.js';
-import { plural } from './words.js';
+import { element } from '../shell/dom.js';
+import { plural } from '../shell/words.js';
 
 const FORMATS = {
   0: 'one track',

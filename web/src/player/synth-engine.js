@@ -7,7 +7,7 @@ import { Sequencer, WorkletSynthesizer } from 'spessasynth_lib';
 // a blob: address would need a looser Content-Security-Policy.
 import processorUrl from 'spessasynth_lib/dist/spessasynth_processor.min.js?url';
 import { failed, fetchBank } from './bank.js';
-import { unpackMidi } from './packed-song.js';
+import { unpackMidi } from '../song/packed-song.js';
 import { muteParts, partsOf, withoutNotes } from './song-mutes.js';
 
 // Runs step, and says in words what it was for if it fails.

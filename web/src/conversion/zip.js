@@ -1,7 +1,7 @@
 // "Download all": the converted files packed into one .zip, off the page's
 // thread, each under its path within the chosen folder.
 import { zipNames } from './names.js';
-import { startWorker } from './workers.js';
+import { startWorker } from '../shell/workers.js';
 
 // Resolves with the zip's Blob, or rejects with a reason in words.
 export function packZip(jobs) {

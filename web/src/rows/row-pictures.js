@@ -6,7 +6,7 @@
 // compact view no picture is shown, and no row is watched: the browser's
 // work for each watched row, every frame the page changes, would grow
 // with the batch.
-import { drawPianoRoll } from './pianoroll.js';
+import { drawPianoRoll } from '../song/pianoroll.js';
 
 export function createPictures() {
   const pictures = new Map(); // row -> { canvas, picture, keep, geometry }

@@ -22,7 +22,7 @@
 // with the time as m:ss / m:ss, and the mute checkboxes. One song sounds
 // at a time: Play on another row stops the one playing, and Escape stops
 // whatever plays (playback.js).
-import { element } from './dom.js';
+import { element } from '../shell/dom.js';
 import { createPlayback } from './playback.js';
 
 export function clock(seconds) {

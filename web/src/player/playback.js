@@ -7,7 +7,7 @@ import {
   audioContext, fadeOut, keepFading, loud, outputNode, suspendLater, TAIL_MS, whileBusy,
 } from './audio-output.js';
 import { playNotes } from './synth.js';
-import { errorText } from './words.js';
+import { errorText } from '../shell/words.js';
 
 let engine = null;
 let current = null;

@@ -2,10 +2,10 @@
 // player's bank and muted tracks, and then downloads it; while it renders
 // it shows how far it got and offers to cancel.
 import { fetchBank } from './bank.js';
-import { element } from './dom.js';
-import { shownName } from './names.js';
-import { renderWav } from './workers.js';
-import { errorText } from './words.js';
+import { element } from '../shell/dom.js';
+import { shownName } from '../conversion/names.js';
+import { renderWav } from '../shell/workers.js';
+import { errorText } from '../shell/words.js';
 
 // Longer songs make a WAV that a browser's memory may not hold (10 MiB a
 // minute): they are refused in words.

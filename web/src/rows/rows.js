@@ -5,12 +5,12 @@
 // (frames.js), and each row's picture only near the screen
 // (row-pictures.js); every row stays in the page with its attributes.
 import { createBatchLine } from './batch-line.js';
-import { element } from './dom.js';
+import { element } from '../shell/dom.js';
 import { createFrameQueue } from './frames.js';
-import { shownName } from './names.js';
+import { shownName } from '../conversion/names.js';
 import { createPictures } from './row-pictures.js';
-import { showSong } from './song-view.js';
-import { formatBytes } from './words.js';
+import { showSong } from '../song/song-view.js';
+import { formatBytes } from '../shell/words.js';
 
 // A name as the user gave it, without its controls and direction marks
 // (shownName), and isolated from the text around it, so that a name in a
@@ -25,7 +25,7 @@ function isolated(text, className) {
 function addShare(view, job) {
   if (typeof navigator.canShare !== 'function') return;
   const file = new File([job.blob], job.outName, { type: 'audio/midi' });
-  let can = false;
+  let can;
   try {
     can = navigator.canShare({ files: [file] });
   } catch {
