@@ -4,12 +4,15 @@
     convert-with-dask.py SOURCE DEST [--workers N | --scheduler ADDRESS]
 
 Each .qel file under SOURCE (any letter case) becomes a Standard MIDI File
-at the same place under DEST, named as qel2mid's page names the files of
-its zip: .mid in place of .qel, and, where two results would share a name
-(letter case aside) or a result would take the name of a folder that holds
-results, a number before the extension: "song (2).mid". Results already
-in DEST are skipped, so an interrupted run is resumed by running it again
-on the same tree.
+at the same place under DEST, named as qel2mid's page names the files
+that it saves into a folder or a zip: .mid in place of .qel, and, where
+two results would share a name (letter case aside) or a result would take
+the name of a folder that holds results, a number before the extension:
+"song (2).mid", the first file by path keeping the name. The page also
+rewrites what a browser or Windows would refuse in a name; here names are
+otherwise kept as they are, since the tree is converted for the system
+that holds it. Results already in DEST are skipped, so an interrupted run
+is resumed by running it again on the same tree.
 
 The conversions run qel2mid's wheel (its convert_file), a batch of files
 to each task, on a local cluster of N worker processes (all the cores by

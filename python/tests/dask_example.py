@@ -5,7 +5,7 @@ results (every one skipped), after some results were removed (those
 alone converted), through a scheduler with two workers started here on
 127.0.0.1, and on a tree whose files fail, reported with the tool's
 messages. The names are held to a table, and the table to the page's own
-naming code (web/src/names.js, run by Node.js).
+naming code (web/src's names.js, run by Node.js).
 
     /usr/bin/python3 python/tests/dask_example.py <wheel> <native tool> <work folder>
 
@@ -13,6 +13,7 @@ Debian's python3 with python3-distributed; the wheel goes into a venv of
 it that sees Debian's packages.
 """
 import concurrent.futures
+import glob
 import json
 import os
 import random
@@ -44,7 +45,6 @@ NAMES = [
     ("names/plain.qel", "names/plain.mid"),
     ("names/shout.QEL", "names/shout.mid"),
     ("names/two.dots.qel.Qel", "names/two.dots.qel.mid"),
-    ("names/.qel", "names/.mid"),
     ("names/with space é.qel", "names/with space é.mid"),
     ("names/notes.txt", None),
     ("names/old.mid", None),
@@ -71,9 +71,15 @@ NAMES = [
     # A folder whose name ends in .qel is a folder all the same.
     ("names/d.qel/e.qel", "names/d.qel/e.mid"),
 ]
-# A name that is not UTF-8, which the page never sees: it must neither
-# stop the run nor be mangled.
-LATIN_1 = (os.fsdecode(b"names/caf\xe9.qel"), os.fsdecode(b"names/caf\xe9.mid"))
+# Names that the page changes for a browser's download (a leading dot, a
+# character that Windows refuses), which a tree converted in place keeps
+# as they are; and one that is not UTF-8, which the page never sees and
+# which must neither stop the run nor be mangled.
+KEPT = [
+    ("names/.qel", "names/.mid"),
+    ("names/a:b.qel", "names/a:b.mid"),
+    (os.fsdecode(b"names/caf\xe9.qel"), os.fsdecode(b"names/caf\xe9.mid")),
+]
 # A link to the folder it is in: the walk must not follow it round.
 LOOP = "names/loop"
 # A link to a file is taken as the file.
@@ -113,7 +119,7 @@ def make_tree(source, count):
         path = f"cases/{case_list.file_name(label)}.qel"
         write(os.path.join(source, path), strings[0])
         expected[path] = path[:-4] + ".mid"
-    for path, result in NAMES + [LATIN_1]:
+    for path, result in NAMES + KEPT:
         write(os.path.join(source, path), b"ABhdABrk" + os.fsencode(path))
         if result is not None:
             expected[path] = result
@@ -127,7 +133,9 @@ def check_names_as_the_page():
     """The table's names are the page's: its own code names the same
     sources, given in the program's order (by path)."""
     taken = sorted(path for path, result in NAMES if result is not None)
-    code = ("import {midiName, zipNames} from " + json.dumps(os.path.join(ROOT, "web/src/names.js"))
+    found = glob.glob(os.path.join(ROOT, "web", "src", "**", "names.js"), recursive=True)
+    assert len(found) == 1, f"not one names.js in web/src: {found}"
+    code = ("import {midiName, zipNames} from " + json.dumps(found[0])
             + "; const paths = JSON.parse(process.argv[1]);"
             + " console.log(JSON.stringify(zipNames(paths.map(midiName))));")
     node = shutil.which("node")
