@@ -36,7 +36,7 @@ export function batchWords(c) {
 // The counts on the batch line, its progress bar, the filter's choices and
 // the buttons that a batch in that state offers; only what differs is
 // written, since every write has the browser lay the rows out again.
-function showCounts({ label, progress, downloadAll, clearButton, tools, show }, c, anyResult) {
+function showCounts({ label, progress, downloadAll, saveFolder, clearButton, tools, show }, c, anyResult) {
   if (progress.max !== Math.max(1, c.total)) progress.max = Math.max(1, c.total);
   if (progress.value !== c.finished) progress.value = c.finished;
   setText(label, c.total === 0
@@ -44,6 +44,8 @@ function showCounts({ label, progress, downloadAll, clearButton, tools, show }, 
     : `${c.finished} of ${plural(c.total, 'file')} done: ${c.converted} converted, ` +
       `${c.warned} converted with a warning, ${c.failed} failed, ${c.unplayable} not playable`);
   setHidden(downloadAll, !(c.total > 1 && c.finished === c.total && anyResult()));
+  // Offered with "Download all", where the browser can write to a folder.
+  if (saveFolder) setHidden(saveFolder, downloadAll.hidden);
   setHidden(clearButton, c.finished === 0);
   setHidden(tools, c.total === 0);
   setText(show.options[1], `failed ones (${c.failed})`);

@@ -2,6 +2,8 @@
 // rows' view and "Download all" together. Each of those lives in a file of
 // its own; this one only connects them.
 import { createConverter } from './workers.js';
+import { takeFilesEveryWay } from './app-intake.js';
+import { canSaveToFolder, saveToFolder } from '../conversion/folder-save.js';
 import { element } from './dom.js';
 import { chosenFolder, droppedFiles } from '../conversion/folder.js';
 import { createJobs } from '../rows/jobs.js';
@@ -15,6 +17,7 @@ const $ = (id) => document.getElementById(id);
 const status = $('status');
 const downloadAll = $('download-all');
 const clearButton = $('clear-results');
+const saveFolder = canSaveToFolder() ? $('save-folder') : null;
 
 const model = createJobs(createConverter());
 createRowsView({
@@ -22,6 +25,7 @@ createRowsView({
   label: $('batch-label'),
   progress: $('batch-progress'),
   downloadAll,
+  saveFolder,
   clearButton,
   tools: $('results-tools'),
   compact: $('compact'),
@@ -92,16 +96,30 @@ $('folder-input').addEventListener('change', (event) => {
 });
 const sounds = keepSounds({ line: $('keep-sounds-line'), button: $('keep-sounds'), state: $('keep-sounds-state') });
 
-// Files the system hands over: .qel files opened with the installed app,
-// which is then known to be installed.
-if ('launchQueue' in window) {
-  window.launchQueue.setConsumer(async (launch) => {
-    const files = await Promise.all(launch.files.map((handle) => handle.getFile()));
-    if (files.length === 0) return;
-    addFiles(files.map((file) => ({ file, path: file.name })));
-    sounds.installed();
-  });
+takeFilesEveryWay({
+  exampleButton: $('try-example'),
+  installButton: $('install'),
+  add: (files) => addFiles(files.map((file) => ({ file, path: file.name }))),
+  say: (text) => {
+    status.textContent = text;
+  },
+  installed: () => sounds.installed(),
+});
+
+async function saveAll() {
+  const ready = model.results();
+  saveFolder.disabled = true;
+  try {
+    const saved = await saveToFolder(ready);
+    status.textContent = `${plural(saved, 'file')} saved to the folder.`;
+  } catch (error) {
+    // Closing the picker is the user's own choice, and nothing to report.
+    if (error.name !== 'AbortError') status.textContent = `The files could not be saved: ${error.message}.`;
+  } finally {
+    saveFolder.disabled = false;
+  }
 }
+saveFolder?.addEventListener('click', saveAll);
 downloadAll.addEventListener('click', zipAll);
 clearButton.addEventListener('click', () => {
   model.clearFinished();
