@@ -48,9 +48,16 @@ function dropZip() {
   zipHref = null;
 }
 
+// While a zip is packed the button says it is unavailable rather than
+// being disabled: a disabled button drops the keyboard's focus to the
+// page's body.
+let packing = false;
+
 async function zipAll() {
+  if (packing) return;
   const ready = model.results();
-  downloadAll.disabled = true;
+  packing = true;
+  downloadAll.setAttribute('aria-disabled', 'true');
   status.textContent = `Packing ${plural(ready.length, 'file')}…`;
   try {
     const blob = await packZip(ready);
@@ -63,7 +70,8 @@ async function zipAll() {
   } catch (error) {
     status.textContent = `The files could not be packed: ${error.message}.`;
   } finally {
-    downloadAll.disabled = false;
+    packing = false;
+    downloadAll.removeAttribute('aria-disabled');
   }
 }
 
@@ -125,6 +133,11 @@ clearButton.addEventListener('click', () => {
   model.clearFinished();
   dropZip();
   status.textContent = 'The results were cleared.';
+  // Clear hides itself with the results; the focus goes on to what comes
+  // next, choosing files, rather than falling to the page's body.
+  if (clearButton.hidden && (document.activeElement === clearButton || document.activeElement === document.body)) {
+    $('file-input').focus();
+  }
 });
 
 keepOffline({ bar: $('update'), button: $('reload-update') });

@@ -9,6 +9,28 @@ export function errorText(error) {
   return String(error && error.message ? error.message : error);
 }
 
+// A length's whole seconds, counted as a clock counts them: a second is
+// shown once it has passed. The player's total, its position and the
+// inspector's length all count so, so that a row never shows two lengths
+// and the position never reads past the total.
+export function wholeSeconds(seconds) {
+  return Math.max(0, Math.floor(seconds + 1e-6));
+}
+
+// A time as m:ss, "3:57".
+export function clockTime(seconds) {
+  const whole = wholeSeconds(seconds);
+  return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`;
+}
+
+// A length as "3 min 57 s", or under a minute "6.9 s", tenths counted as
+// the seconds are, so that its whole seconds are the player's.
+export function spokenLength(seconds) {
+  if (seconds < 60) return `${(Math.floor(seconds * 10 + 1e-6) / 10).toFixed(1)} s`;
+  const whole = wholeSeconds(seconds);
+  return `${Math.floor(whole / 60)} min ${whole % 60} s`;
+}
+
 // A size in bytes as people read it.
 export function formatBytes(n) {
   if (n < 1024) return `${n} bytes`;

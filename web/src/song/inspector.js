@@ -3,7 +3,7 @@
 // software then reads as the start of a track. Collapsed until opened;
 // its data- attributes are for scripts (doc/page.md).
 import { element } from '../shell/dom.js';
-import { plural } from '../shell/words.js';
+import { clockTime, plural, spokenLength } from '../shell/words.js';
 
 const FORMATS = {
   0: 'one track',
@@ -13,17 +13,6 @@ const FORMATS = {
 
 const count = (n) => n.toLocaleString('en');
 
-// Seconds as "2 min 54 s" or "6.0 s".
-export function spokenLength(seconds) {
-  if (seconds < 60) return `${seconds.toFixed(1)} s`;
-  const whole = Math.round(seconds);
-  return `${Math.floor(whole / 60)} min ${whole % 60} s`;
-}
-
-const clockTime = (seconds) => {
-  const whole = Math.floor(seconds + 1e-6);
-  return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`;
-};
 
 const bpm = (tempo) => `${Number(tempo.toFixed(1))} BPM`;
 

@@ -1,12 +1,12 @@
 // The song part of a row, once the song worker has read it: the notes in
 // words, the piano roll with its legend, the inspector and the player.
 import { element } from '../shell/dom.js';
-import { inspector, spokenLength } from './inspector.js';
+import { inspector } from './inspector.js';
 import { shownName } from '../conversion/names.js';
 import { mountPlayer } from '../player/player.js';
 import { trackColour } from './pianoroll.js';
 import { mountWav } from '../player/wav-export.js';
-import { formatBytes, plural } from '../shell/words.js';
+import { formatBytes, plural, spokenLength } from '../shell/words.js';
 
 const count = (n) => n.toLocaleString('en');
 
