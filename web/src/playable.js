@@ -37,6 +37,7 @@ export function judgeMidi(size, read) {
     return { playable: false, reason: 'its MIDI header is cut short' };
   }
   const header = { format: u16(head, 8), promised: u16(head, 10), division: u16(head, 12) };
+  if (header.promised === 0) return { playable: false, reason: 'its header promises no track' };
   const tracks = [];
   const chunks = [];
   let at = 8 + headerLength;
