@@ -48,23 +48,27 @@ function openNotes() {
   };
 }
 
-// One event into the clean file, as track-scan.js read it: meta events
-// but the end of track (written once, by the caller), tempo events that
-// hold a tempo (none at all in SMPTE time, which has its own), port events
-// that name a port.
+// One event into the clean file, as track-scan.js read it: channel
+// messages, system exclusive messages (F0), and meta events but the end of
+// track (written once, by the caller), tempo events that hold no tempo
+// (all of them in SMPTE time, which has its own), port events that name no
+// port and types past 127, which the format does not define and the
+// synthesizer's parser would take for a channel message. An F7 escape
+// carries bytes to send as they are, which that parser reads as an event
+// of no data, so it is left out too.
 function writeEvent(writer, bytes, event, tick, smpte) {
   const { status, meta, start, end } = event;
   if (status < 0xf0) {
     writer.channel(tick, status, bytes, start, end);
   } else if (status === META) {
-    if (meta === END_OF_TRACK || (meta === MIDI_PORT && end === start)) return;
+    if (meta === END_OF_TRACK || meta > 0x7f || (meta === MIDI_PORT && end === start)) return;
     if (meta === TEMPO) {
       const us = tempoValue(bytes, start, end);
       if (us > 0 && !smpte) writer.tempo(tick, us);
       return;
     }
     writer.withLength(tick, META, meta, bytes, start, end);
-  } else if (status === 0xf0 || status === 0xf7) {
+  } else if (status === 0xf0) {
     writer.withLength(tick, status, -1, bytes, start, end);
   }
 }

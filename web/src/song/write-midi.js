@@ -12,13 +12,15 @@ const MAX_DELTA = 0x0fffffff;
 // long for the four bytes that the format allows.
 const FILLER = [0xff, 0x7f, 0x00];
 
-// SMPTE time, frames a second times ticks a frame, is written as beats of
-// three frames' ticks at a tempo of three frames, which gives each tick the
-// same time exactly (29.97 frames a second included, to a microsecond a
-// beat).
+// SMPTE time, frames a second times ticks a frame, is written as beats
+// that give each tick the same time exactly: a beat of a second's ticks
+// at 60 BPM (at most 128 frames of 255 ticks, within the 15 bits that a
+// division holds), or, at 29.97 frames a second, of three frames' ticks at
+// 100,100 microseconds.
 function divisionFor(timing) {
   if (!timing.ticksPerSecond) return { division: timing.ticksPerBeat, tempo: 0 };
-  return { division: 3 * timing.ticksPerFrame, tempo: Math.round(3e6 / timing.framesPerSecond) };
+  if (timing.frames === 29) return { division: 3 * timing.ticksPerFrame, tempo: 100100 };
+  return { division: timing.frames * timing.ticksPerFrame, tempo: 1000000 };
 }
 
 // A writer into a buffer that grows as needed; tracks are written one
