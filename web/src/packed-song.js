@@ -32,11 +32,11 @@ function noteOns(bytes, start, end, visit) {
     number();
     const status = bytes[at];
     at += 1;
-    if (status === 0xff) {
-      at += 1;
-      at += number();
-    } else if (status === 0xf0) {
-      at += number();
+    if (status === 0xff || status === 0xf0) {
+      if (status === 0xff) at += 1;
+      // The length is read first: it moves at past itself.
+      const length = number();
+      at += length;
     } else {
       if ((status & 0xf0) === 0x90) visit(status & 0x0f, at + 1);
       at += CHANNEL_DATA[status >> 4];

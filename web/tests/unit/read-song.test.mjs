@@ -5,7 +5,9 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { BasicMIDI } from 'spessasynth_core';
+import { withoutNotes } from '../../src/packed-song.js';
 import { readMidi } from '../../src/song/read-song.js';
+import { probeSong } from '../probe.mjs';
 import { RULES, songBytes } from '../song-rules.mjs';
 
 const close = (a, b) => Math.abs(a - b) < 0.0005;
@@ -44,3 +46,16 @@ for (const rule of RULES) {
     if (rule.seconds !== undefined) assert.ok(close(heard.seconds, read.seconds), `the synthesizer plays ${heard.seconds} s`);
   });
 }
+
+// Guards against a mute that stepped over a meta event's length wrongly
+// and silenced nothing: in the player's probe song, Harmony shares the
+// clarinet's channel, and muting it takes its note out and no other.
+test('a muted track\'s notes on a shared channel are taken out of the clean file, and no other', () => {
+  const bytes = Buffer.from(probeSong().toString('latin1').replaceAll('ABrk', 'MTrk').replace('ABhd', 'MThd'), 'latin1');
+  const read = readMidi(bytes);
+  const names = read.facts.tracks.map((t) => t.name);
+  const counts = (r) => Object.fromEntries(r.facts.tracks.map((t, k) => [names[k], t.notes]));
+  const harmony = names.indexOf('Harmony');
+  const again = readMidi(withoutNotes(read.midi, [{ track: harmony, channel: 1 }], read.facts.tracks));
+  assert.deepEqual(counts(again), { ...counts(read), Harmony: 0 });
+});
