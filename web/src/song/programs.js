@@ -1,6 +1,6 @@
 // Which instrument each track plays, and on which of the synthesizer's
 // channels, as the player will sound it.
-import { instrumentName } from '../instruments.js';
+import { instrumentName } from './instruments.js';
 
 // The synthesizer's channel offset of each track, as its parser assigns
 // MIDI ports: a track that plays notes takes the port of its last port

@@ -5,7 +5,7 @@
 // alike, and its work and memory follow the file, never what an event
 // claims: an event that claims more bytes than its track holds ends the
 // track's reading there.
-import { judgeMidi } from '../playable.js';
+import { judgeMidi } from './playable.js';
 import { clockOf, tempoList, tempoMap, timingOf } from './song-time.js';
 import { readNotes } from './song-notes.js';
 import { channelOffsets, instruments } from './programs.js';

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { BasicMIDI } from 'spessasynth_core';
-import { withoutNotes } from '../../src/packed-song.js';
+import { withoutNotes } from '../../src/song/packed-song.js';
 import { readMidi } from '../../src/song/read-song.js';
 import { probeSong } from '../probe.mjs';
 import { RULES, songBytes } from '../song-rules.mjs';

@@ -1,0 +1,38 @@
+// The sound bank that the player and the WAV export play with, fetched by
+// the page itself, so that the service worker answers from its cache
+// offline once the bank has been fetched once.
+import { errorText } from '../shell/words.js';
+
+export const BANK_PATH = 'sounds/TimGM6mb.sf2';
+// Its size in bytes, written in by the build.
+export const BANK_BYTES = QEL2MID_BANK_BYTES;
+
+// A failure said in the page's own words, which the row shows; the
+// script's or the library's own text goes with it only as its cause, for
+// whoever looks into the page.
+export function failed(words, cause) {
+  const error = new Error(words);
+  error.words = words;
+  if (cause !== undefined) error.detail = errorText(cause);
+  return error;
+}
+
+// Told of each fetch of the bank that succeeded: whoever says whether the
+// sounds are kept learns that a Play's own fetch kept them.
+const fetchedListeners = new Set();
+export function onBankFetched(listener) {
+  fetchedListeners.add(listener);
+}
+
+export async function fetchBank() {
+  let response;
+  try {
+    response = await fetch(new URL(BANK_PATH, document.baseURI));
+  } catch (error) {
+    throw failed('the sound bank could not be loaded: the first song played needs the network, once', error);
+  }
+  if (!response.ok) throw failed(`the sound bank could not be loaded (HTTP ${response.status})`);
+  const bytes = await response.arrayBuffer();
+  for (const listener of fetchedListeners) listener();
+  return bytes;
+}

@@ -1,0 +1,168 @@
+// A row's player. The rows' view hands it an empty element of the row and
+// the song; the player puts its controls there and reports back through
+// two hooks, so that the view needs to know nothing of how it sounds:
+//
+//   mountPlayer(slot, song, hooks) -> { muted(), dispose() }
+//     slot   an empty element, the player's own
+//     song   { name: the .mid file's name as shown, midi: the song
+//              worker's clean file (packed-song.js), tracks: the file's tracks
+//              as the song worker read them, notes: { count, time,
+//              duration, pitch, velocity, track } (flat arrays, seconds),
+//              seconds: its length, legend: [{ track, label, item }] the
+//              legend's entry of each track with notes, which the player
+//              makes the label of that track's mute checkbox }
+//     hooks  { position(seconds or null): moves the picture's cursor, null
+//              hides it; playing(true or false): the song started or
+//              stopped, by its controls, its end, Escape or another
+//              song's Play }
+//   muted()    the file tracks muted now
+//   dispose()  stops it and lets go of everything (the row is removed)
+//
+// The controls: Play and Pause on one button, Stop, a position slider
+// with the time as m:ss / m:ss, and the mute checkboxes. One song sounds
+// at a time: Play on another row stops the one playing, and Escape stops
+// whatever plays (playback.js).
+import { element } from '../shell/dom.js';
+import { createPlayback } from './playback.js';
+import { clockTime as clock } from '../shell/words.js';
+
+
+const SIMPLE_WORDS = 'The page\'s simple synthesizer plays instead, one plain tone for every instrument ' +
+  'and no drums; download the MIDI file to hear it with its own instruments.';
+
+// Why the simple synthesizer plays: the file, or the browser.
+function fallbackWords(playback) {
+  if (playback.songRefused) {
+    return 'This file has events that the General MIDI synthesizer skips, so it cannot play the song. ' +
+      SIMPLE_WORDS;
+  }
+  return `The General MIDI synthesizer cannot play here: ${playback.fallback}. ${SIMPLE_WORDS}`;
+}
+
+// The player's controls, made for the song; none of them works yet.
+function controlsFor(song) {
+  const play = element('button', { type: 'button', class: 'play', 'aria-label': `Play ${song.name}` }, 'Play');
+  const stop = element('button', { type: 'button', class: 'stop', 'aria-label': `Stop ${song.name}`, disabled: '' },
+    'Stop');
+  const seekLabel = element('label', { class: 'seek' }, 'Position ');
+  const seek = element('input', { type: 'range', min: '0', max: String(song.seconds), step: 'any', value: '0' });
+  seekLabel.append(seek);
+  const time = element('span', { class: 'time', 'data-time': '' });
+  const row = element('div', { class: 'player-controls' });
+  row.append(play, stop, seekLabel, time);
+  // Where the General MIDI synthesizer cannot run, this says so.
+  const note = element('p', { class: 'note info', 'data-note': 'simple-synth', hidden: '' });
+  return { row, play, stop, seek, time, note };
+}
+
+// The player's note and the slot's attributes, as the playback now is.
+function showState(slot, ui, song, playback) {
+  const going = playback.state === 'playing' || playback.state === 'loading';
+  ui.play.textContent = going ? 'Pause' : 'Play';
+  ui.play.setAttribute('aria-label', `${going ? 'Pause' : 'Play'} ${song.name}`);
+  ui.stop.disabled = playback.state === 'stopped';
+  ui.seek.max = String(playback.duration);
+  slot.dataset.state = playback.state;
+  if (playback.engine) slot.dataset.engine = playback.engine;
+  if (playback.error) ui.note.textContent = playback.error;
+  else if (playback.fallback) ui.note.textContent = fallbackWords(playback);
+  ui.note.hidden = !(playback.error || playback.fallback);
+  // A script's own words behind the note, for whoever looks into the
+  // page; never shown.
+  if (playback.detail) slot.dataset.detail = playback.detail;
+  else delete slot.dataset.detail;
+}
+
+// Each legend entry, the track's colour and name, becomes the label of
+// the checkbox that mutes the track.
+function muteBoxes(legend, playback) {
+  for (const { track, label, item } of legend) {
+    const heard = element('input', { type: 'checkbox', checked: '', 'data-track': String(track) });
+    heard.title = `Untick to mute ${label}`;
+    heard.addEventListener('change', () => playback.setMuted(track, !heard.checked));
+    const wrapper = element('label', { class: 'mute' });
+    wrapper.append(heard, ...item.childNodes);
+    item.append(wrapper);
+  }
+}
+
+// Play toggles, Stop stops and gives Play the focus back, and the seek
+// bar reports its drag and where it was let go.
+function listen(ui, playback, seek) {
+  ui.play.addEventListener('click', () => {
+    if (playback.state === 'playing' || playback.state === 'loading') playback.pause();
+    else playback.play();
+  });
+  ui.stop.addEventListener('click', () => {
+    playback.stop();
+    ui.play.focus();
+  });
+  ui.seek.addEventListener('input', () => seek.drag(Number(ui.seek.value)));
+  ui.seek.addEventListener('change', () => seek.drop(Number(ui.seek.value)));
+}
+
+export function mountPlayer(slot, song, hooks) {
+  const ui = controlsFor(song);
+  slot.append(ui.row, ui.note);
+  let dragging = false;
+  let frame = 0;
+  let wasPlaying = false;
+  const playback = createPlayback(song, update);
+
+  function showTime(t) {
+    ui.time.textContent = `${clock(t)} / ${clock(playback.duration)}`;
+    ui.seek.setAttribute('aria-valuetext', `${clock(t)} of ${clock(playback.duration)}`);
+  }
+
+  function draw() {
+    const t = playback.position();
+    if (!dragging) ui.seek.value = String(t);
+    showTime(dragging ? Number(ui.seek.value) : t);
+    const shown = playback.state !== 'stopped' || t > 0;
+    hooks.position(shown ? Math.min(t, song.seconds) : null);
+    slot.dataset.position = t.toFixed(3);
+    slot.dataset.voices = String(playback.voices());
+  }
+
+  function tick() {
+    draw();
+    frame = requestAnimationFrame(tick);
+  }
+
+  function update() {
+    showState(slot, ui, song, playback);
+    const playing = playback.state === 'playing';
+    if (playing !== wasPlaying) {
+      wasPlaying = playing;
+      hooks.playing(playing);
+    }
+    cancelAnimationFrame(frame);
+    if (playing) tick();
+    else draw();
+  }
+
+  listen(ui, playback, {
+    drag(t) {
+      dragging = true;
+      showTime(t);
+    },
+    drop(t) {
+      dragging = false;
+      playback.seek(t);
+      draw();
+    },
+  });
+  muteBoxes(song.legend || [], playback);
+  update();
+  return {
+    // The tracks muted now, for the WAV export.
+    muted: () => playback.mutedTracks(),
+    dispose() {
+      playback.stop();
+      playback.forget();
+      playback.release();
+      cancelAnimationFrame(frame);
+      slot.replaceChildren();
+    },
+  };
+}

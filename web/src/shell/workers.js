@@ -1,0 +1,271 @@
+// The page's one bridge to its workers and its WebAssembly module. Their
+// scripts and the module are fetched once as the page loads, so that a
+// network lost later never stops a conversion, a song's reading or a zip.
+// Each worker is started from a blob: address of its script: a worker from
+// blob: is bound by the page's own Content-Security-Policy, whatever
+// headers the server sends, while one from its own address would be bound
+// only by the policy in those headers, which a static server rarely sends.
+//
+// Workers that last: one converts a file at a time, and two read the
+// converted songs, each one song at a time. They are started as the page
+// loads, and a worker that dies, or is ended, is started again for the
+// next file. A WAV export and a zip each get a worker of their own, ended
+// once done or cancelled.
+import wasmUrl from 'qel2mid-core.wasm?url';
+import conversionUrl from '../conversion/convert-worker.js?worker&url';
+import songUrl from '../song/song-worker.js?worker&url';
+import wavUrl from '../player/wav-worker.js?worker&url';
+import zipUrl from '../conversion/zip-worker.js?worker&url';
+
+async function fetchScript(url) {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`${url}: ${response.status}`);
+  const text = await response.text();
+  return URL.createObjectURL(new Blob([text], { type: 'text/javascript' }));
+}
+
+async function compileCore() {
+  try {
+    return await WebAssembly.compileStreaming(fetch(wasmUrl));
+  } catch (streamingError) {
+    // A server that labels .wasm files wrongly still serves the bytes.
+    const response = await fetch(wasmUrl);
+    if (!response.ok) throw streamingError;
+    return WebAssembly.compile(await response.arrayBuffer());
+  }
+}
+
+const urls = { conversion: conversionUrl, song: songUrl, wav: wavUrl, zip: zipUrl };
+const loaded = {};
+
+// Each is fetched at once; one that failed (the network was lost before
+// the page had it) is asked for again when it is needed.
+function once(key, load) {
+  if (!loaded[key]) {
+    loaded[key] = load().catch((error) => {
+      loaded[key] = null;
+      throw error;
+    });
+  }
+  return loaded[key];
+}
+
+// The compiled module, handed to the conversion worker, which cannot fetch
+// it from a blob: address of its own.
+function core() {
+  return once('core', compileCore);
+}
+
+// Resolves with a started worker of that kind: 'conversion', 'song',
+// 'wav' or 'zip'.
+export async function startWorker(kind) {
+  const url = await once(kind, () => fetchScript(urls[kind]));
+  return new Worker(url, { type: 'module', name: kind });
+}
+
+// A worker that keeps one task at a time per id and says when it dies.
+function lasting(kind, setUp) {
+  let started = null;
+  const waiting = new Map();
+  function start() {
+    started = startWorker(kind).then(async (worker) => {
+      await setUp(worker);
+      worker.onmessage = (event) => waiting.get(event.data.id)?.onMessage(event.data);
+      worker.onerror = (event) => {
+        event.preventDefault();
+        worker.terminate();
+        started = null;
+        const lost = [...waiting.values()];
+        waiting.clear();
+        for (const task of lost) task.onCrash();
+      };
+      return worker;
+    });
+    started.catch(() => {
+      started = null;
+    });
+    return started;
+  }
+  start().catch(() => {});
+  return {
+    async post(id, message, task) {
+      const worker = await (started || start());
+      waiting.set(id, task);
+      worker.postMessage(message);
+    },
+    done(id) {
+      waiting.delete(id);
+    },
+  };
+}
+
+let nextId = 1;
+
+// Sends one request to a lasting worker and resolves with its last reply,
+// never rejects: onCrash and onUnloaded give the answer when the worker
+// died or could not be loaded. Replies that onPartial takes (it returns
+// true) are passed on and the request goes on waiting.
+function request(worker, message, { onPartial = () => false, onCrash, onUnloaded }) {
+  const id = nextId;
+  nextId += 1;
+  return new Promise((resolve) => {
+    const task = {
+      onMessage(data) {
+        if (onPartial(data)) return;
+        worker.done(id);
+        resolve(data);
+      },
+      onCrash: () => resolve(onCrash()),
+    };
+    worker.post(id, { ...message, id }, task).catch(() => {
+      worker.done(id);
+      resolve(onUnloaded());
+    });
+  });
+}
+
+function failure(file, text) {
+  return { ok: false, inSize: file.size, messages: '', problem: { kind: 'failure', text } };
+}
+
+const crashed = (file) =>
+  `The browser ran out of memory or failed while converting ${file.name}. ` +
+  'Convert it with the qel2mid command instead.';
+const unloaded = (file) =>
+  `The page could not load its converter to convert ${file.name}: it needs the network ` +
+  'once, on its first visit. Reload the page and try again.';
+
+// Song readers take one song at a time each, so that a song that takes
+// too long, or kills its worker, fails alone while the others, still
+// queued, go to the next reader free. The reader keeps to a budget of its
+// own (song/read-song.js); a song that outlasts this one too (a reading
+// stuck in the browser's memory) has its worker ended. Two readers, so
+// that one song at the end of its budget does not hold up every other.
+const SONG_READERS = 2;
+const SONG_SECONDS = 20;
+
+const tooLarge = (judged) => (judged
+  ? { ...judged, tooLarge: true }
+  : { playable: false, reason: 'it is too large to read here' });
+const lostReader = (judged) => (judged
+  ? { ...judged, tooLarge: true }
+  : { playable: false, reason: 'the browser ran out of memory while reading its notes' });
+
+// Reads one song in worker: resolves with { answer, dead } (dead when the
+// worker died or was ended, and must be started again).
+function readOne(worker, task) {
+  return new Promise((resolve) => {
+    let judged = null;
+    const timer = setTimeout(() => resolve({ answer: tooLarge(judged), dead: true }), SONG_SECONDS * 1000);
+    worker.onmessage = ({ data }) => {
+      if (data.id !== task.id) return;
+      if (data.type === 'judged') {
+        judged = data.judged;
+        return;
+      }
+      clearTimeout(timer);
+      resolve({ answer: data.picture, dead: false });
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      clearTimeout(timer);
+      resolve({ answer: lostReader(judged), dead: true });
+    };
+    worker.postMessage({ id: task.id, blob: task.blob, rewrites: task.rewrites });
+  });
+}
+
+function songReaders() {
+  const queue = [];
+  const waiting = [];
+  const nextTask = () => (queue.length > 0 ? Promise.resolve(queue.shift()) : new Promise((r) => waiting.push(r)));
+  const unloaded = { playable: false, reason: 'the page could not load its MIDI reader' };
+  async function reader() {
+    let worker = await startWorker('song').catch(() => null);
+    for (;;) {
+      const task = await nextTask();
+      worker = worker || (await startWorker('song').catch(() => null));
+      if (!worker) {
+        task.resolve(unloaded);
+        continue;
+      }
+      const { answer, dead } = await readOne(worker, task);
+      if (dead) {
+        worker.terminate();
+        worker = null;
+      }
+      task.resolve(answer);
+    }
+  }
+  for (let k = 0; k < SONG_READERS; k += 1) reader();
+  return (blob, rewrites) => new Promise((resolve) => {
+    const task = { id: nextId, blob, rewrites, resolve };
+    nextId += 1;
+    if (waiting.length > 0) waiting.shift()(task);
+    else queue.push(task);
+  });
+}
+
+export function createConverter() {
+  const conversion = lasting('conversion', async (worker) => {
+    worker.postMessage({ type: 'core', module: await core() });
+  });
+  const readSong = songReaders();
+
+  return {
+    // Converts file; resolves with the worker's reply, never rejects.
+    convert(file, onProgress) {
+      return request(conversion, { type: 'convert', file }, {
+        onPartial(data) {
+          if (data.type !== 'progress') return false;
+          onProgress(data.done, data.total);
+          return true;
+        },
+        onCrash: () => failure(file, crashed(file)),
+        onUnloaded: () => failure(file, unloaded(file)),
+      });
+    },
+    // Reads a converted file, given where the conversion rewrote a tag
+    // (or null); resolves with its song, as the song worker reads it.
+    picture(blob, rewrites) {
+      return readSong(blob, rewrites);
+    },
+  };
+}
+
+// Renders a song to a WAV in a worker of its own: message is what
+// wav-worker.js takes. Returns { done, cancel() }: done resolves with the
+// Blob, or rejects with the page's words (error.words) and a script's
+// own text (error.detail); cancel ends the worker, and done never settles.
+export function renderWav(message, onProgress) {
+  let worker = null;
+  let cancelled = false;
+  const fail = (words, detail) => Object.assign(new Error(words), { words, detail });
+  const done = startWorker('wav').then((started) => new Promise((resolve, reject) => {
+    worker = started;
+    if (cancelled) worker.terminate();
+    worker.onmessage = ({ data }) => {
+      if (data.type === 'progress') return onProgress(data.done, data.total);
+      worker.terminate();
+      return data.ok ? resolve(data.blob) : reject(fail('the song could not be rendered', data.detail));
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      worker.terminate();
+      reject(fail('the browser ran out of memory while rendering it'));
+    };
+    worker.postMessage(message, [message.bank]);
+  }), () => {
+    throw fail('the page could not load its renderer; reload it and try again');
+  });
+  return {
+    done,
+    cancel() {
+      cancelled = true;
+      worker?.terminate();
+    },
+  };
+}
+
+for (const key of Object.keys(urls)) once(key, () => fetchScript(urls[key])).catch(() => {});
+core().catch(() => {});

@@ -1,0 +1,138 @@
+// The song part of a row, once the song worker has read it: the notes in
+// words, the piano roll with its legend, the inspector and the player.
+import { element } from '../shell/dom.js';
+import { inspector } from './inspector.js';
+import { shownName } from '../conversion/names.js';
+import { mountPlayer } from '../player/player.js';
+import { trackColour } from './pianoroll.js';
+import { mountWav } from '../player/wav-export.js';
+import { formatBytes, plural, spokenLength } from '../shell/words.js';
+
+const count = (n) => n.toLocaleString('en');
+
+const DAY = 86400;
+
+// A track read only up to a byte that cannot be read, in words.
+function stoppedWords(stopped) {
+  const [first] = stopped;
+  if (stopped.length === 1) {
+    return `Track ${first.track + 1} cannot be read past byte ${count(first.at)} (it holds ${first.why}); ` +
+      'what comes before is drawn and played.';
+  }
+  return `${stopped.length} tracks cannot be read to their end; each is drawn and played up to its first byte ` +
+    `that cannot be read (track ${first.track + 1} holds ${first.why}).`;
+}
+
+// What the row says of the song before it is drawn.
+function songNotes(song, note) {
+  if (song.cutShort) {
+    note(`The file is cut short: ${song.cutShort.replace(/^it is cut short: /, '')}. ` +
+      'What it holds is drawn and played.', 'info');
+  }
+  if (song.trailing > 0) {
+    note(`${formatBytes(song.trailing)} after the last track are not part of the song; ` +
+      'MIDI players ignore them.', 'info');
+  }
+  if (song.stopped?.length > 0) note(stoppedWords(song.stopped), 'info');
+  if (!song.notes) {
+    note('The song is too large to read here; open it in a MIDI player.', 'info');
+    return;
+  }
+  if (song.seconds > DAY) {
+    note(`The song lasts ${count(Math.round(song.seconds / DAY))} days: its times look damaged.`, 'info');
+  }
+  if (song.notes.count === 0) note('The result is a MIDI file with no notes to draw or play.', 'info');
+}
+
+// The legend names the file's tracks that have notes, with their
+// instruments, as a list of its own beside the picture.
+function legendOf(song, isolated) {
+  const legend = element('ul', { class: 'legend', 'aria-label': 'Tracks' });
+  const used = new Set(song.notes.track);
+  const entries = [];
+  song.facts.tracks.forEach((track, index) => {
+    if (!used.has(index)) return;
+    const key = element('span', { class: 'key' });
+    key.style.background = trackColour(index);
+    const item = element('li', { class: 'legend-item' });
+    // The part that the player makes the label of the track's mute.
+    const named = element('span');
+    const label = track.name || `Track ${index + 1}`;
+    named.append(key, isolated(label));
+    item.append(named);
+    if (track.instrument) item.append(element('span', { class: 'instrument' }, ` ${track.instrument}`));
+    legend.append(item);
+    entries.push({ track: index, label, item: named });
+  });
+  return { legend, entries, used: used.size };
+}
+
+function figureOf(job, song, isolated) {
+  const figure = element('figure', { class: 'roll' });
+  const frame = element('div', { class: 'roll-frame' });
+  const { legend, entries, used } = legendOf(song, isolated);
+  // The figure is named by its caption, a sentence; the canvas itself
+  // holds nothing that a screen reader could say.
+  const canvas = element('canvas', {
+    class: 'piano-roll', 'aria-hidden': 'true', 'data-notes': String(song.notes.count),
+  });
+  const caption = element('figcaption', { class: 'roll-caption' },
+    `Piano roll: ${count(song.notes.count)} ${song.notes.count === 1 ? 'note' : 'notes'} in ` +
+    `${plural(used, 'track')} over ${spokenLength(song.seconds)}`);
+  const cursor = element('div', { class: 'cursor', hidden: '' });
+  frame.append(canvas, cursor);
+  figure.append(caption, frame, legend);
+  return { figure, canvas, cursor, entries };
+}
+
+// Shows the song in the row: view is the row's elements, hooks are the
+// rows' view's { note(text, kind), isolated(text), draw(canvas), which
+// draws the picture when it comes near the screen and returns a function
+// that gives its geometry (null while it is not drawn), playing(on) }.
+// Shows the notes in words and the picture, and returns a function that
+// adds the inspector and the player, which cost far more to make, and
+// returns the player (null where there is none); or returns null where
+// there is no picture. The rows' view calls it at once, or, in its
+// one-line view of a large batch, which shows neither, once the row is
+// shown in full.
+export function showSong(view, job, song, hooks) {
+  songNotes(song, hooks.note);
+  if (!song.notes) return null;
+  const { figure, canvas, cursor, entries } = figureOf(job, song, hooks.isolated);
+  view.notes.after(figure);
+  const geometry = hooks.draw(canvas);
+  return () => mountSong(figure, job, song, { ...hooks, cursor, entries, geometry });
+}
+
+function mountSong(figure, job, song, hooks) {
+  const { cursor, entries, geometry } = hooks;
+  figure.after(inspector(song));
+  if (song.notes.count === 0) return null;
+  // The player's controls come before the legend's mute checkboxes, so
+  // that Play is the first stop after Download, however many tracks.
+  const slot = element('div', { class: 'player' });
+  figure.before(slot);
+  const player = mountPlayer(slot, {
+    name: shownName(job.outName), midi: song.midi, notes: song.notes, tracks: song.facts.tracks,
+    seconds: song.seconds, legend: entries,
+  }, {
+    position(seconds) {
+      const drawn = geometry();
+      cursor.hidden = seconds === null || !drawn;
+      if (cursor.hidden) return;
+      const x = drawn.left + (seconds / drawn.seconds) * drawn.width;
+      cursor.style.transform = `translateX(${x}px)`;
+    },
+    playing: hooks.playing,
+  });
+  const wav = mountWav({ name: job.outName, midi: song.midi, tracks: song.facts.tracks, seconds: song.seconds },
+    player.muted);
+  slot.after(wav.element);
+  return {
+    dispose() {
+      player.dispose();
+      wav.dispose();
+      wav.element.remove();
+    },
+  };
+}
