@@ -1,3 +1,5 @@
+import { language, t } from '../i18n/catalogue.js';
+
 // Counts in words, for every thread of the page: "1 track", "2 tracks".
 export function plural(n, one, many = `${one}s`) {
   return `${n} ${n === 1 ? one : many}`;
@@ -33,10 +35,9 @@ export function spokenLength(seconds) {
   return `${Math.floor(whole / 60)} min ${whole % 60} s`;
 }
 
-// A size in bytes as people read it.
+// A size in bytes as people read it, in the page's language.
 export function formatBytes(n) {
-  if (n < 1024) return `${n} bytes`;
-  if (n < 1 << 20) return `${(n / 1024).toFixed(1)} KiB`;
-  if (n < 1 << 30) return `${(n / (1 << 20)).toFixed(1)} MiB`;
-  return `${(n / (1 << 30)).toFixed(2)} GiB`;
+  if (n < 1024) return t('size.bytes', { n });
+  const [unit, scale, digits] = n < 1 << 20 ? ['KiB', 1024, 1] : n < 1 << 30 ? ['MiB', 1 << 20, 1] : ['GiB', 1 << 30, 2];
+  return `${(n / scale).toLocaleString(language(), { minimumFractionDigits: digits, maximumFractionDigits: digits })} ${unit}`;
 }

@@ -11,6 +11,7 @@
 // loads, and a worker that dies, or is ended, is started again for the
 // next file. A WAV export and a zip each get a worker of their own, ended
 // once done or cancelled.
+import { language } from '../i18n/catalogue.js';
 import wasmUrl from 'qel2mid-core.wasm?url';
 import conversionUrl from '../conversion/convert-worker.js?worker&url';
 import songUrl from '../song/song-worker.js?worker&url';
@@ -60,7 +61,8 @@ function core() {
 // 'wav' or 'zip'.
 export async function startWorker(kind) {
   const url = await once(kind, () => fetchScript(urls[kind]));
-  return new Worker(url, { type: 'module', name: kind });
+  // The worker's name carries the page's language (see i18n/catalogue.js).
+  return new Worker(url, { type: 'module', name: `qel2mid ${language()} ${kind}` });
 }
 
 // A worker that keeps one task at a time per id and says when it dies.
