@@ -26,9 +26,11 @@ export function clockTime(seconds) {
 }
 
 // A length as "3 min 57 s", or under a minute "6.9 s", tenths counted as
-// the seconds are, so that its whole seconds are the player's.
+// the seconds are, so that its whole seconds are the player's; past a day,
+// which only damaged times give, in days: "124 days".
 export function spokenLength(seconds) {
   if (seconds < 60) return `${(Math.floor(seconds * 10 + 1e-6) / 10).toFixed(1)} s`;
+  if (seconds > 86400) return `${Math.round(seconds / 86400).toLocaleString('en')} days`;
   const whole = wholeSeconds(seconds);
   return `${Math.floor(whole / 60)} min ${whole % 60} s`;
 }
