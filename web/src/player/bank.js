@@ -19,6 +19,13 @@ export function failed(words, cause) {
   return error;
 }
 
+// Told of each fetch of the bank that succeeded: whoever says whether the
+// sounds are kept learns that a Play's own fetch kept them.
+const fetchedListeners = new Set();
+export function onBankFetched(listener) {
+  fetchedListeners.add(listener);
+}
+
 export async function fetchPageBank() {
   let response;
   try {
@@ -27,7 +34,9 @@ export async function fetchPageBank() {
     throw failed('the sound bank could not be loaded: the first song played needs the network, once', error);
   }
   if (!response.ok) throw failed(`the sound bank could not be loaded (HTTP ${response.status})`);
-  return response.arrayBuffer();
+  const bytes = await response.arrayBuffer();
+  for (const listener of fetchedListeners) listener();
+  return bytes;
 }
 
 // The chosen bank's bytes (a Blob) while one is in use, else null; set by

@@ -3,8 +3,7 @@
 // transposition, a second of sound at a time, faster than the song plays.
 // The WAV and the compressed exports' workers both render with it.
 import { BasicMIDI, SoundBankLoader, SpessaSynthProcessor, SpessaSynthSequencer } from 'spessasynth_core';
-import { unpackMidi } from '../song/packed-song.js';
-import { applyGains, mixPlan, partsOf, shapedSong } from './track-mix.js';
+import { applyGains, mixPlan, partsOf, shapedBytes } from './track-mix.js';
 
 // The sequencer hands on events between blocks, as the worklet does.
 const BLOCK = 128;
@@ -13,8 +12,9 @@ const BLOCK = 128;
 export const MAX_TAIL_SECONDS = 4;
 const SILENT = 10 ** (-90 / 20);
 
-async function synthesizer(rate, { bank, midi: packed, tracks, mix, speed, transpose }) {
-  const midi = unpackMidi(packed);
+// midi is the song worker's clean file (packed-song.js), read here by the
+// synthesizer's own parser.
+async function synthesizer(rate, { bank, midi, tracks, mix, speed, transpose }) {
   const synth = new SpessaSynthProcessor(rate, { eventsEnabled: false });
   synth.soundBankManager.addSoundBank(SoundBankLoader.fromArrayBuffer(bank), 'gm');
   await synth.processorInitialized;
@@ -23,7 +23,9 @@ async function synthesizer(rate, { bank, midi: packed, tracks, mix, speed, trans
   // The song starts at time 0, as the piano roll and the player do.
   sequencer.skipToFirstNoteOn = false;
   sequencer.loopCount = 0;
-  sequencer.loadNewSongList([scaled.length === 0 ? BasicMIDI.copyFrom(midi) : shapedSong(midi, scaled)]);
+  const bytes = shapedBytes(midi, scaled, tracks);
+  sequencer.loadNewSongList([BasicMIDI.fromArrayBuffer(bytes.buffer.slice(bytes.byteOffset,
+    bytes.byteOffset + bytes.length))]);
   sequencer.playbackRate = speed;
   // The synthesizer's own key shift leaves the drum channels as they are.
   synth.setSystemParameter('keyShift', transpose);

@@ -7,8 +7,8 @@ import { Sequencer, WorkletSynthesizer } from 'spessasynth_lib';
 // a blob: address would need a looser Content-Security-Policy.
 import processorUrl from 'spessasynth_lib/dist/spessasynth_processor.min.js?url';
 import { failed, fetchBank, onBankChange } from './bank.js';
-import { unpackMidi } from '../song/packed-song.js';
-import { applyGains, mixPlan, partsOf, scaledKey, shapedSong } from './track-mix.js';
+import { songFile } from '../song/packed-song.js';
+import { applyGains, mixPlan, partsOf, scaledKey, shapedBytes } from './track-mix.js';
 
 // Runs step, and says in words what it was for if it fails.
 async function step(words, run) {
@@ -104,7 +104,8 @@ function songLoader(sequencer, synth, clock, pace) {
     if (reload) {
       sequencer.pause();
       const changed = songLoaded(sequencer);
-      sequencer.loadNewSongList([shapedSong(song.midi, scaled)]);
+      // The worklet reads the file itself: only its bytes cross threads.
+      sequencer.loadNewSongList([songFile(shapedBytes(song.midi, scaled, song.tracks), song.name)]);
       await changed;
       loaded = song;
       song.version = version;
@@ -197,13 +198,13 @@ export async function startEngine(context, output) {
   onBankChange(prepare.swapBank);
   const mutes = muting(sequencer, clock, prepare);
   return {
-    // The song handle for the song worker's parsed song, as packed-song.js
-    // packs it; tracks are the file's tracks, each with the synthesizer
-    // channels it plays on.
-    song(packed, tracks) {
+    // The song handle for a player's song: its name, the song worker's
+    // clean file (midi, packed-song.js), its length and its tracks, each
+    // with the synthesizer channels it plays on.
+    song({ name, midi, seconds, tracks }) {
       // The sequencer takes no song that lasts no time, and says nothing.
-      if (!(packed.meta.duration > 0)) throw failed('the song lasts no time');
-      return { midi: unpackMidi(packed), parts: partsOf(tracks), version: null };
+      if (!(seconds > 0)) throw failed('the song lasts no time');
+      return { name, midi, tracks, parts: partsOf(tracks), version: null };
     },
     prepare,
     mix: mutes.mix,

@@ -6,11 +6,7 @@
 // its channel has its notes there scaled instead (to note-offs when it is
 // silent), so that every controller, program and tempo change still
 // takes effect.
-import { BasicMIDI } from 'spessasynth_core';
-
-// A mix as it travels between threads: the muted and soloed tracks, and
-// each track's volume where it is not 100.
-export const emptyMix = () => ({ muted: [], soloed: [], volumes: {} });
+import { noteOns } from '../song/packed-song.js';
 
 // The level of each file track of parts under mix.
 function levels(parts, mix) {
@@ -48,27 +44,25 @@ export function mixPlan(parts, mix) {
 export const scaledKey = (scaled) =>
   scaled.map((s) => `${s.track} ${s.channel} ${s.scale.toFixed(3)}`).sort().join(',');
 
-const isNoteOn = (event) => (event.statusByte & 0xf0) === 0x90 && event.data[1] > 0;
-
-// A copy of the song in which the given file tracks' notes on the given
-// channels have their velocities scaled; a note scaled to nothing starts
-// as a note-off, so that it stays silent.
-export function withScaledNotes(midi, scaled) {
-  const copy = BasicMIDI.copyFrom(midi);
+// The bytes of a copy of the song worker's clean file (packed-song.js)
+// in which the given file tracks' notes on the given synthesizer channels
+// have their velocities scaled; a note scaled to nothing gets a velocity
+// of 0, a note-off, so that it stays silent. tracks are the song
+// worker's, each with its channelOffset. The file itself where no note is
+// scaled.
+export function shapedBytes(midi, scaled, tracks) {
+  if (scaled.length === 0) return midi.bytes;
+  const bytes = midi.bytes.slice();
   for (const { track, channel, scale } of scaled) {
-    const offset = copy.portChannelOffsetMap[copy.tracks[track].port] || 0;
-    for (const event of copy.tracks[track].events) {
-      if (isNoteOn(event) && (event.statusByte & 0x0f) + offset === channel) {
-        const velocity = scale > 0 ? Math.max(1, Math.round(event.data[1] * scale)) : 0;
-        event.data = Uint8Array.of(event.data[0], velocity);
-      }
-    }
+    const offset = tracks[track].channelOffset;
+    const [start, end] = midi.tracks[track];
+    noteOns(bytes, start, end, (c, at) => {
+      if (c + offset !== channel || bytes[at] === 0) return;
+      bytes[at] = scale > 0 ? Math.max(1, Math.round(bytes[at] * scale)) : 0;
+    });
   }
-  return copy;
+  return bytes;
 }
-
-// The song as the plan has it: the original where no note is scaled.
-export const shapedSong = (midi, scaled) => (scaled.length === 0 ? midi : withScaledNotes(midi, scaled));
 
 // Each channel's gain, and whether it is muted, on a synthesizer's
 // channels (the worklet's or the core's, which share these names).
