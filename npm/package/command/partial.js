@@ -77,27 +77,30 @@ function ignoredAtStart() {
   return (signal) => ((mask >> BigInt(endingSignals[signal] - 1)) & 1n) === 1n;
 }
 
-// The parent's process id, as Linux has it now: Node.js's process.ppid
+// The parent of a process, as Linux has it now: Node.js's process.ppid
 // is the one it had at start.
-function parentId() {
-  const stat = readFileSync('/proc/self/stat', 'latin1');
+function parentOf(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'latin1');
   return stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1];
 }
 
 // npx runs the command in a shell of its own and passes a SIGTERM or a
 // SIGINT on to that shell alone, which ends without passing it on; the
-// command, left on its own, would write the whole file. So under npx,
-// the end of that shell ends the run as a SIGTERM would.
+// command, left on its own, would write the whole file. So when npm's
+// shell is the parent (npm names its process "npm exec ..."), the end of
+// that shell ends the run as a SIGTERM would.
 function followNpx() {
   if (process.env.npm_command !== 'exec') return;
   let parent;
   try {
-    parent = parentId();
+    parent = parentOf('self');
+    const npm = readFileSync(`/proc/${parentOf(parent)}/cmdline`, 'latin1');
+    if (!/^(npm exec|npx)\b/.test(npm)) return;
   } catch {
     return;
   }
   setInterval(() => {
-    if (parentId() !== parent) endBy('SIGTERM');
+    if (parentOf('self') !== parent) endBy('SIGTERM');
   }, 100).unref();
 }
 
