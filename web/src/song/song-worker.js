@@ -58,13 +58,24 @@ function stoppedTracks(tracks, cutShort) {
   return stopped;
 }
 
-// The song of a converted file held in blob. The chunks' heads are read
-// to judge it, a slice at a time, so that any size can be judged; what it
-// judged is told at once (tell), so that the page can still say it if the
-// reading runs out of time or memory.
-export function readSong(blob, rewrites, tell) {
+// slice(at, n) gives n bytes of blob from at. A file that the reader may
+// read whole is read at once: a song of 20,000 tracks is 40,000 slices,
+// which cost the browser a millisecond each. A larger one is read a slice
+// at a time, so that any size can be judged.
+function slicer(blob) {
   const reader = new FileReaderSync();
-  const slice = (at, n) => new Uint8Array(reader.readAsArrayBuffer(blob.slice(at, at + n)));
+  if (blob.size <= MAX_TRACK_BYTES + (1 << 20)) {
+    const whole = new Uint8Array(reader.readAsArrayBuffer(blob));
+    return (at, n) => whole.subarray(at, at + n);
+  }
+  return (at, n) => new Uint8Array(reader.readAsArrayBuffer(blob.slice(at, at + n)));
+}
+
+// The song of a converted file held in blob, judged from its chunks'
+// heads; what it judged is told at once (tell), so that the page can
+// still say it if the reading runs out of time or memory.
+export function readSong(blob, rewrites, tell) {
+  const slice = slicer(blob);
   const judged = judgeMidi(blob.size, slice);
   if (!judged.playable) return { playable: false, reason: judged.reason };
   const base = {
