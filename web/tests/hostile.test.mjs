@@ -9,37 +9,10 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browserSuite, convertFiles, rows } from './harness.mjs';
-import { chunk, header, notesTrack, track, vlq, writeInputs } from './inputs.mjs';
+import { HOSTILE_BATCH as batch } from './hostile-songs.mjs';
+import { writeInputs } from './inputs.mjs';
 
 const suite = browserSuite('hostile');
-
-const oneNote = [0, 0x90, 60, 90, 0x60, 0x80, 60, 0, 0, 0xff, 0x2f, 0];
-const manyTracks = (n) => {
-  const one = track(oneNote);
-  return Buffer.concat([header(n), ...Array.from({ length: n }, () => one)]);
-};
-// The slowest tempo there is, and deltas of 2^28 - 1 ticks a beat each.
-const longDeltas = () => {
-  const events = [0, 0xff, 0x51, 3, 0xff, 0xff, 0xff];
-  for (let k = 0; k < 12; k += 1) events.push(...vlq(0x0fffffff), 0x90, 60 + k, 90, ...vlq(0x0fffffff), 0x80, 60 + k, 0);
-  events.push(0, 0xff, 0x2f, 0);
-  return Buffer.concat([header(1, { format: 0, division: 1 }), track(events)]);
-};
-const claims = Buffer.concat([header(1, { format: 0 }), chunk('ABrk', [...oneNote.slice(0, 8), 0, 0xff, 0x01, 0x8f, 0xff,
-  0xff, 0x7f, 0x41, 0x42])]);
-const ordinary = (k) => [`ordinary-${k}.qel`, Buffer.concat([header(1), track(notesTrack(30 + k))])];
-
-const batch = [
-  ordinary(1),
-  ['tracks-20000.qel', manyTracks(20000)],
-  ordinary(2),
-  ['division-zero.qel', Buffer.concat([header(1, { format: 0, division: 0 }), track(notesTrack(5))])],
-  ordinary(3),
-  ['thousands-of-years.qel', longDeltas()],
-  ordinary(4),
-  ['claims-2-28.qel', claims],
-  ordinary(5),
-];
 
 test('a batch of hostile songs is judged in words, and the ordinary songs among them as ever', async () => {
   const page = suite.page;
