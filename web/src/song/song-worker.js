@@ -16,6 +16,8 @@ const SUMMARY_COLUMNS = 1200;
 // Tracks of more bytes than this in all are not read: the result is still
 // judged, and offered, but too large to read here.
 export const MAX_TRACK_BYTES = 64 << 20;
+// A song up to this size is read whole, once (see slicer).
+const WHOLE_READ_BYTES = MAX_TRACK_BYTES + (1 << 20);
 
 function summarize(notes, seconds, low, high) {
   const columns = SUMMARY_COLUMNS;
@@ -58,25 +60,26 @@ function stoppedTracks(tracks, cutShort) {
   return stopped;
 }
 
-// slice(at, n) gives n bytes of blob from at. A file that the reader may
-// read whole is read at once: a song of 20,000 tracks is 40,000 slices,
-// which cost the browser a millisecond each. A larger one is read a slice
-// at a time, so that any size can be judged.
-function slicer(blob) {
+// The song's size, and slice(at, n), which gives n of its bytes from at. A song that the reader
+// may read whole is read at once (or was given as its bytes): each read
+// waits for the browser's process, a small song's five reads cost more
+// than the rest of its reading, and a song of 20,000 tracks took 40,000
+// reads, a millisecond each. A larger one is read a slice at a time, so
+// that any size can be judged.
+function slicer(blob, bytes) {
   const reader = new FileReaderSync();
-  if (blob.size <= MAX_TRACK_BYTES + (1 << 20)) {
-    const whole = new Uint8Array(reader.readAsArrayBuffer(blob));
-    return (at, n) => whole.subarray(at, at + n);
-  }
-  return (at, n) => new Uint8Array(reader.readAsArrayBuffer(blob.slice(at, at + n)));
+  const whole = bytes || (blob.size <= WHOLE_READ_BYTES ? new Uint8Array(reader.readAsArrayBuffer(blob)) : null);
+  if (whole) return { size: whole.length, slice: (at, n) => whole.subarray(at, at + n) };
+  return { size: blob.size, slice: (at, n) => new Uint8Array(reader.readAsArrayBuffer(blob.slice(at, at + n))) };
 }
 
-// The song of a converted file held in blob, judged from its chunks'
-// heads; what it judged is told at once (tell), so that the page can
-// still say it if the reading runs out of time or memory.
-export function readSong(blob, rewrites, tell) {
-  const slice = slicer(blob);
-  const judged = judgeMidi(blob.size, slice);
+// The song of a converted file held in blob, or given as its bytes,
+// judged from its chunks' heads; what it judged is told at once (tell), so
+// that the page can still say it if the reading runs out of time or
+// memory.
+export function readSong(blob, rewrites, tell, bytes = null) {
+  const { size, slice } = slicer(blob, bytes);
+  const judged = judgeMidi(size, slice);
   if (!judged.playable) return { playable: false, reason: judged.reason };
   const base = {
     playable: true, trailing: judged.trailing, cutShort: judged.cutShort,
@@ -121,10 +124,10 @@ function transferOf(song) {
 }
 
 self.onmessage = (event) => {
-  const { id, blob, rewrites } = event.data;
+  const { id, blob, rewrites, bytes } = event.data;
   let song;
   try {
-    song = readSong(blob, rewrites, (judged) => postMessage({ id, type: 'judged', judged }));
+    song = readSong(blob, rewrites, (judged) => postMessage({ id, type: 'judged', judged }), bytes);
   } catch (error) {
     song = { playable: false, reason: 'its notes could not be read', detail: errorText(error) };
   }
