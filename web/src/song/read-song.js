@@ -96,6 +96,8 @@ export function readTracks(header, bodies, limits) {
     const channels = channelList(t.channelMask);
     return {
       name: t.name, notes: t.notes, instrument: named[k], channels,
+      // Every other instrument that the track's program changes choose.
+      others: [...new Set(t.programs)].filter((name) => name !== '' && name !== named[k]),
       // The synthesizer's channels of the track, for the player's mutes (a
       // file with MIDI ports uses more than sixteen).
       synthChannels: channels.map((c) => c + offsets[k]), channelOffset: offsets[k],

@@ -3,6 +3,7 @@
 // first time and key signatures, its program changes), before any time
 // in seconds can be known.
 import { eventText } from './event-text.js';
+import { instrumentName } from './instruments.js';
 import { META, walkEvents } from './midi-events.js';
 
 const NOTE_ON = 0x90;
@@ -81,6 +82,7 @@ function channelEvent(bytes, event, tick, facts, song) {
   } else if (kind === PROGRAM) {
     const program = bytes[event.start] & 0x7f;
     if (facts.ownProgram === null) facts.ownProgram = { channel, program };
+    if (facts.programs.length < 16) facts.programs.push(instrumentName(channel, program));
     const { programs } = song;
     programs.tick.push(tick);
     programs.track.push(facts.index);
@@ -92,13 +94,14 @@ function channelEvent(bytes, event, tick, facts, song) {
 // Scans one track whose events start at tick offset (the tracks before it,
 // in format 2, which plays its tracks one after another). budget.step()
 // is told of each event. Returns the track's facts: its name, note count,
-// channels, first note and own first program, MIDI ports, the tick of its
+// channels, first note and own first program, the instruments of its
+// first sixteen program changes, MIDI ports, the tick of its
 // last event (end of track included) and of its last channel message, and
 // where and why its reading stopped.
 export function scanTrack(bytes, index, offset, song, budget) {
   const facts = {
     index, name: null, notes: 0, channelMask: 0, noteChannelMask: 0, firstNote: null, ownProgram: null,
-    ports: [], lastVoiceTick: -1,
+    ports: [], lastVoiceTick: -1, programs: [],
   };
   const walked = walkEvents(bytes, (event) => {
     budget.step();
