@@ -9,7 +9,7 @@
 // song is one track of that many notes, made here. Nothing here is part
 // of the test run.
 import { mkdtempSync, rmSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { resolve } from 'node:path';
 
 process.env.QEL2MID_SITE = resolve(process.argv[2] || 'build-web/site');
 const rounds = Number(process.argv[3] || 3);

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Reads prerequisites.txt, the one list of the Debian packages that the
 # builds need; sourced by release/build and .ci/run.
 

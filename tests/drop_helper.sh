@@ -106,7 +106,8 @@ said=$(tr -d '\r' <"$work/said.txt")
 (cd "$taken" && sha256sum --quiet -c "$work/before.sums") ||
     fail "a file that was there changed"
 results=('song.txt.mid' 'x.mid' 'x.txt.mid' 'old (2).mid' 'y.mid' 'plain.mid.mid' 'x (2).mid')
-[[ $(ls "$taken" | wc -l) == $((${#before[@]} + ${#results[@]})) ]] ||
+there=("$taken"/*)
+[[ ${#there[@]} == $((${#before[@]} + ${#results[@]})) ]] ||
     fail "not seven new files: $(ls "$taken")"
 for k in "${!dropped[@]}"; do
     source=$taken/${dropped[k]}

@@ -95,7 +95,8 @@ check "directory as source" dir out.mid
 check "destination folder missing" "$name" nowhere/out.mid
 check "same path" "$name" "$name"
 check "same file, other spelling" "./$name" "dir/../$name"
-cases=$(($(ls inputs | wc -l) + 8))
+listed=(inputs/*)
+cases=$((${#listed[@]} + 8))
 # Song titles in many scripts, and a path past 260 characters: the same
 # conversion, message and refusal from both tools.
 deep=""

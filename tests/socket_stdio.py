@@ -8,7 +8,6 @@ script's own standard stream.
 
 Ends with the command's status, or 128 plus the signal that ended it.
 """
-import os
 import socket
 import subprocess
 import sys

@@ -7,7 +7,6 @@ installed. QEL2MID_BIG=1 adds the 200 MiB conversion.
 """
 import os
 import random
-import resource
 import shutil
 import subprocess
 import sys

@@ -111,6 +111,7 @@ test('a folder of awkward names packs into a zip that is safe to unpack anywhere
   const folders = new Set();
   for (const name of entryNames) {
     assert.doesNotMatch(name, /^\/|\\|^[a-z]:|(^|\/)\.\.?(\/|$)|\/\//i, `an unsafe path: ${JSON.stringify(name)}`);
+    // eslint-disable-next-line no-control-regex -- the controls are what it finds
     assert.doesNotMatch(name, /[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/u,
       `a control or direction character: ${JSON.stringify(name)}`);
     const parts = name.toLowerCase().split('/');

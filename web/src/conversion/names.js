@@ -8,6 +8,7 @@ export function midiName(sourceName) {
 // systems take badly, and the direction marks and overrides that make a
 // name read otherwise than it is (U+061C, U+200E, U+200F, U+202A to
 // U+202E, U+2066 to U+2069).
+// eslint-disable-next-line no-control-regex -- the controls are what it finds
 const UNSEEN = /[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/gu;
 // A name as the page shows it, in its rows and on their buttons: without
 // the characters that no entry name keeps either, so that a direction
@@ -18,30 +19,46 @@ export function shownName(name) {
 }
 
 // Characters that Windows refuses in a name, the backslash and the colon
-// of a drive letter among them: each becomes an underscore.
-const REFUSED = /[\\:*?"<>|]/g;
+// of a drive letter among them, and the other invisible format characters
+// (a zero-width space or joiner, a soft hyphen, a byte order mark), which
+// Chromium turns into an underscore when it saves a download: each
+// becomes an underscore here first, so that the name shown is the name
+// saved.
+const REFUSED = /[\\:*?"<>|]|\p{Cf}/gu;
+
+// Chromium also saves a name that starts with a dot, a tilde or a space
+// otherwise (".a.mid" as "a.mid", "~a.mid" as "_a.mid"): that first
+// character becomes an underscore here too.
+const LEADING = /^[.~\s]/u;
 
 // Windows opens a device, not a file, for these names, whatever follows
 // them after a dot ("NUL.tar.gz" is NUL) and with spaces before that dot.
 const DEVICE = /^(con|prn|aux|nul|com[1-9]|lpt[1-9])(?= *(\.|$))/i;
 
-// One folder or file name as Windows can make it: a device name gets "_"
-// after it ("prn.mid" becomes "prn_.mid"), and a name ending in a space or
-// a dot, which Windows would silently trim, gets "_" at its end.
-function windowsSegment(part) {
-  const named = part.replace(DEVICE, '$1_');
+// One folder or file name as it is saved: without the characters no name
+// keeps, and as Windows can make it: a device name gets "_" after it
+// ("prn.mid" becomes "prn_.mid"), and a name ending in a space or a dot,
+// which Windows would silently trim, gets "_" at its end.
+function savedSegment(part) {
+  const named = part.replace(UNSEEN, '').replace(REFUSED, '_').replace(LEADING, '_').replace(DEVICE, '$1_');
   return /[ .]$/.test(named) ? `${named}_` : named;
+}
+
+// A file's name as the page shows it on its controls, as its download
+// attribute gives it, as the browser saves it and as the zip holds it:
+// one name everywhere.
+export function savedName(name) {
+  return savedSegment(name) || 'unnamed.mid';
 }
 
 // A path safe to unpack anywhere: folders split on "/" only, no empty,
 // "." or ".." folder, nothing that reads as a drive, a root or a device.
 function cleanPath(path) {
   const parts = path
-    .replace(UNSEEN, '')
-    .replace(REFUSED, '_')
     .split('/')
     .filter((part) => part !== '' && part !== '.' && part !== '..')
-    .map(windowsSegment);
+    .map(savedSegment)
+    .filter((part) => part !== '');
   return parts.length === 0 ? 'unnamed.mid' : parts.join('/');
 }
 

@@ -2,6 +2,10 @@
 import { zipSync } from 'fflate';
 import { errorText } from '../shell/words.js';
 
+const UNIX = 3;
+// A regular file, rw-r--r--, in the top half as Unix keeps it.
+const FILE_MODE = 0o100644 * 0x10000;
+
 self.onmessage = async (event) => {
   const { entries } = event.data;
   try {
@@ -12,7 +16,10 @@ self.onmessage = async (event) => {
       total += blob.size;
     }
     // MIDI files shrink well; large batches are stored, to finish quickly.
-    const zipped = zipSync(files, { level: total > 64 << 20 ? 0 : 6 });
+    // Each entry says it was made on Unix, as a file readable by all:
+    // Info-ZIP's unzip honours an entry's UTF-8 name only from a Unix
+    // host, and lists a Korean or Japanese name from MS-DOS as garbage.
+    const zipped = zipSync(files, { level: total > 64 << 20 ? 0 : 6, os: UNIX, attrs: FILE_MODE });
     postMessage({ ok: true, blob: new Blob([zipped], { type: 'application/zip' }) });
   } catch (error) {
     postMessage({ ok: false, reason: errorText(error) });

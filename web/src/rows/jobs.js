@@ -8,7 +8,7 @@
 // warning, or "failed"); a converted job later gets its picture, which
 // says whether the result is a playable MIDI file and holds its notes.
 
-import { midiName } from '../conversion/names.js';
+import { midiName, savedName } from '../conversion/names.js';
 
 // The result of a conversion, as the converter reports it, into an
 // outcome that the view can say in words.
@@ -23,8 +23,9 @@ function newJob(id, file, path) {
     id,
     file,
     path,
-    // The download's name: the source's, with .mid for .qel.
-    outName: midiName(file.name),
+    // The download's name: the source's, with .mid for .qel, as the
+    // browser saves it (savedName).
+    outName: savedName(midiName(file.name)),
     // Its name in "Download all": the path within a chosen folder.
     zipPath: midiName(path),
     state: 'waiting',

@@ -25,7 +25,7 @@ function isolated(text, className) {
 function addShare(view, job) {
   if (typeof navigator.canShare !== 'function') return;
   const file = new File([job.blob], job.outName, { type: 'audio/midi' });
-  let can = false;
+  let can;
   try {
     can = navigator.canShare({ files: [file] });
   } catch {
