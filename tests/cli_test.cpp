@@ -1052,11 +1052,14 @@ TEST_P(Cli, runs_as_the_table_says)
     // Nor with no descriptor to spare beyond the three standard streams,
     // and neither does a tool that loads libraries (the sanitizers' build
     // even spins for ever); another build given by QEL2MID_TOOL is taken to
-    // be static, as the musl build is. An emulator, which starts the tool
-    // of another CPU's build, needs descriptors as a wrapper does.
+    // be static, as the musl build is, unless QEL2MID_TOOL_LOADS_LIBRARIES
+    // says otherwise (an interpreter's command, python -m qel2mid). An
+    // emulator, which starts the tool of another CPU's build, needs
+    // descriptors as a wrapper does.
     if (c.command.find("ulimit -n") != std::string::npos &&
         (std::getenv("QEL2MID_WRAPPER") != nullptr ||
          std::string(QEL2MID_TOOL_RUNNER).size() != 0 ||
+         std::getenv("QEL2MID_TOOL_LOADS_LIBRARIES") != nullptr ||
          (std::getenv("QEL2MID_TOOL") == nullptr && !QEL2MID_TOOL_STATIC))) {
         GTEST_SKIP() << "a wrapper or a dynamic loader needs descriptors "
                         "of its own";
