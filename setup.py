@@ -19,6 +19,7 @@ the target's Python.h.
 """
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -47,8 +48,10 @@ class CMakeBuild(build_ext):
         ]
         if os.name != "nt":
             # No path of the builder's reaches the module.
+            # The flags are one string that a shell splits for each
+            # compile, so the path, which may hold a space, is quoted.
             flags = os.environ.get("CXXFLAGS", "")
-            configure.append(f"-DCMAKE_CXX_FLAGS={flags} -ffile-prefix-map={root}=.")
+            configure.append(f"-DCMAKE_CXX_FLAGS={flags} " + shlex.quote(f"-ffile-prefix-map={root}=."))
         if sys.platform == "win32":
             library = os.path.join(sys.base_exec_prefix, "libs", "python3.lib")
             configure.append(f"-DQEL2MID_PYTHON_LIBRARY={library}")
