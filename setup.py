@@ -15,7 +15,8 @@ drift apart. The module needs the C library alone.
 
 Two settings, for python/build-wheel's cross builds: QEL2MID_WHEEL_TOOLCHAIN
 names a CMake toolchain file, and QEL2MID_WHEEL_PYTHON_INCLUDE the folder of
-the target's Python.h.
+the target's Python.h, followed by any other folder that its headers need
+(separated as PATH is).
 """
 import os
 import re
@@ -40,7 +41,8 @@ class CMakeBuild(build_ext):
 
     def build_extension(self, ext):
         build = os.path.abspath(os.path.join(self.build_temp, "cmake"))
-        include = os.environ.get("QEL2MID_WHEEL_PYTHON_INCLUDE") or sysconfig.get_paths()["include"]
+        given = os.environ.get("QEL2MID_WHEEL_PYTHON_INCLUDE")
+        include = ";".join(given.split(os.pathsep)) if given else sysconfig.get_paths()["include"]
         configure = [
             "cmake", "-S", root, "-B", build,
             "-DQEL2MID_PYTHON=ON", "-DQEL2MID_TESTS=OFF", "-DCMAKE_BUILD_TYPE=Release",
