@@ -10,8 +10,11 @@
 // (clicks made through the browser's input every half second during the
 // batch, timed by the browser's Event Timing from input to the next
 // paint), the page's height, and the growth of the browser's processes
-// (their proportional set size, sampled every half second). Nothing here
-// is part of the test run.
+// (their proportional set size, sampled every half second). Beside it, in
+// the same browser and the same run, it times the floor: a bare page that
+// reads each file once, makes a Blob and a blob: address of it and
+// inserts a one-line row, which is all a page must do with a file it is
+// given. Nothing here is part of the test run.
 import { readFileSync, readdirSync, rmSync, mkdtempSync, copyFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { performance } from 'node:perf_hooks';
@@ -63,14 +66,56 @@ function pssKiB(root) {
 
 const PHONE = { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
 const browser = await openPage({ contextOptions: PHONE });
-const { page } = browser;
+const { page, context } = browser;
 // The browser is this process's child: its processes are all of ours
 // but this one.
 const pid = process.pid;
 page.on('crash', () => console.log(`the page crashed; the browser's processes were at ${(pssKiB(pid) / 1024).toFixed(0)} MiB`));
+
+// The floor: each file read once, a Blob and its address made, and a row
+// of one line inserted, every file asked for at once (one after another,
+// each read waits for the browser's process, and takes three times as
+// long in all), as the simplest page would. It
+// runs in a tab of its own in the same browser; its time is from just
+// before the files are given to the last row's insertion.
+const FLOOR_PAGE = `<!doctype html><meta name="viewport" content="width=device-width, initial-scale=1">
+<input id="file-input" type="file" multiple><ol id="rows"></ol>
+<script>
+document.getElementById('file-input').addEventListener('change', async (event) => {
+  const list = document.getElementById('rows');
+  await Promise.all(Array.from(event.target.files, async (file) => {
+    const bytes = await file.arrayBuffer();
+    const href = URL.createObjectURL(new Blob([bytes], { type: 'audio/midi' }));
+    const row = document.createElement('li');
+    const link = document.createElement('a');
+    link.href = href;
+    link.download = file.name;
+    link.textContent = file.name + ' converted, ' + bytes.byteLength + ' bytes';
+    row.append(link);
+    list.append(row);
+  }));
+  window.floorDone = performance.now();
+});
+</script>`;
+
+async function floor() {
+  const tab = await context.newPage();
+  try {
+    await tab.setContent(FLOOR_PAGE);
+    const startedInPage = await tab.evaluate(() => performance.now());
+    await tab.setInputFiles('#file-input', paths);
+    await tab.waitForFunction(() => window.floorDone !== undefined, null, { timeout: 600000, polling: 100 });
+    return (await tab.evaluate(() => window.floorDone)) - startedInPage;
+  } finally {
+    await tab.close();
+  }
+}
+
+const floors = [await floor()];
 try {
   await page.evaluate(() => {
     window.benchDone = [];
+    window.benchJudged = [];
     window.benchLongest = 0;
     window.benchClicks = [];
     new PerformanceObserver((list) => {
@@ -88,12 +133,18 @@ try {
         }
       }
     }).observe({ type: 'event', durationThreshold: 16, buffered: true });
+    // When each row was done, and when each was judged (data-playable
+    // set), in the page's own clock.
     new MutationObserver((changes) => {
       for (const change of changes) {
-        if (change.target.dataset.state === 'done' && change.oldValue !== 'done') window.benchDone.push(performance.now());
+        if (change.attributeName === 'data-state' && change.target.dataset.state === 'done' && change.oldValue !== 'done') {
+          window.benchDone.push(performance.now());
+        } else if (change.attributeName === 'data-playable' && change.oldValue === null) {
+          window.benchJudged.push(performance.now());
+        }
       }
     }).observe(document.getElementById('results'), {
-      subtree: true, attributes: true, attributeFilter: ['data-state'], attributeOldValue: true,
+      subtree: true, attributes: true, attributeFilter: ['data-state', 'data-playable'], attributeOldValue: true,
     });
   });
   const before = pssKiB(pid);
@@ -102,23 +153,16 @@ try {
   const sampler = setInterval(() => {
     peak = Math.max(peak, pssKiB(pid));
   }, 500);
-  const started = performance.now();
   const startedInPage = await page.evaluate(() => performance.now());
   await page.setInputFiles('#file-input', paths);
   for (;;) {
-    const left = await page.evaluate((n) => {
-      const rows = document.querySelectorAll('#results > li');
-      let waiting = n - rows.length;
-      for (const row of rows) if (row.dataset.state !== 'done' || !row.dataset.playable) waiting += 1;
-      return waiting;
-    }, count);
+    const left = await page.evaluate((n) => n - window.benchJudged.length, count);
     if (left === 0) break;
     // A click on the page's heading, through the browser's own input.
     await page.mouse.click(100, 30);
     clicks += 1;
     await new Promise((done) => setTimeout(done, 500));
   }
-  const total = performance.now() - started;
   clearInterval(sampler);
   peak = Math.max(peak, pssKiB(pid));
   const seen = await page.evaluate(() => ({
@@ -127,12 +171,18 @@ try {
     long: (window.benchLong || []).sort((a, b) => b[1] - a[1]).slice(0, 6),
     clickParts: (window.benchClickParts || []).sort((a, b) => b[2] - a[2]).slice(0, 6),
     clicks: window.benchClicks,
+    judged: window.benchJudged,
     height: document.documentElement.scrollHeight,
   }));
   const half = seen.done[Math.floor(count / 2) - 1] - startedInPage;
   const all = seen.done[count - 1] - startedInPage;
+  const total = Math.max(...seen.judged) - startedInPage;
+  floors.push(await floor());
+  const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
   console.log(`${count} files on a phone (390 px, pixel ratio 3)`);
-  console.log(`  all done and judged: ${(total / 1000).toFixed(1)} s`);
+  console.log(`  floor (read once, Blob, address, one-line row): ${floors.map(seconds).join(' before, ')} after`);
+  console.log(`  all done and judged: ${seconds(total)} (${(total / Math.min(...floors)).toFixed(2)} times the faster floor,` +
+    ` ${(total / Math.max(...floors)).toFixed(2)} times the slower)`);
   console.log(`  first half converted: ${(half / 1000).toFixed(1)} s, second half: ${((all - half) / 1000).toFixed(1)} s` +
     ` (ratio ${((all - half) / half).toFixed(2)})`);
   console.log(`  longest task: ${seen.longest.toFixed(0)} ms`);

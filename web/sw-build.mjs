@@ -8,6 +8,7 @@
 import { createHash } from 'node:crypto';
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, relative, sep } from 'node:path';
+import { SHARE_ACTION, SHARED_CACHE, SHARED_NAME } from './src/offline/shared-files.js';
 
 const WORKER = 'sw.js';
 // Fetched when first asked for and cached then (a sound bank), not with
@@ -34,4 +35,5 @@ const cache = `qel2mid-${hash.digest('hex').slice(0, 16)}`;
 const source = readFileSync(new URL('./src/offline/sw.js', import.meta.url), 'utf8');
 writeFileSync(join(site, WORKER),
   `self.QEL2MID_CACHE = ${JSON.stringify(cache)};\nself.QEL2MID_FILES = ${JSON.stringify(files)};\n` +
-  `self.QEL2MID_KEPT = ${JSON.stringify(kept)};\n${source}`);
+  `self.QEL2MID_KEPT = ${JSON.stringify(kept)};\n` +
+  `self.QEL2MID_SHARE = ${JSON.stringify({ action: SHARE_ACTION, cache: SHARED_CACHE, name: SHARED_NAME })};\n${source}`);

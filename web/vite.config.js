@@ -1,6 +1,7 @@
 // The page is built by CMake (cmake --build build-web), which names the
 // WebAssembly module it has just compiled and the folder to build into.
 import { readFileSync, statSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 import { drawIcon, ICONS } from './icons.mjs';
 
@@ -25,20 +26,25 @@ const bank = {
 for (const [name, from] of Object.entries(bank)) {
   if (!from) throw new Error(`No file given for ${name}: build the page with CMake, which finds it`);
 }
-function soundBank() {
+// Beside them, the shipped example that "Try an example" converts.
+const copied = {
+  ...bank,
+  'examples/twinkle.qel': fileURLToPath(new URL('../examples/twinkle.qel', import.meta.url)),
+};
+function copiedFiles() {
   return {
-    name: 'qel2mid-sound-bank',
+    name: 'qel2mid-copied-files',
     // The dev server answers the same addresses from the same files.
     configureServer(server) {
       server.middlewares.use((request, response, next) => {
-        const from = bank[request.url.replace(/^\//, '').split('?')[0]];
+        const from = copied[request.url.replace(/^\//, '').split('?')[0]];
         if (!from) return next();
         response.setHeader('Content-Type', 'application/octet-stream');
         return response.end(readFileSync(from));
       });
     },
     generateBundle() {
-      for (const [fileName, from] of Object.entries(bank)) {
+      for (const [fileName, from] of Object.entries(copied)) {
         this.emitFile({ type: 'asset', fileName, source: readFileSync(from) });
       }
     },
@@ -57,7 +63,7 @@ function icons() {
 }
 
 export default defineConfig({
-  plugins: [soundBank(), icons()],
+  plugins: [copiedFiles(), icons()],
   // The bank's size, which the page tells before it fetches the bank.
   define: { QEL2MID_BANK_BYTES: JSON.stringify(statSync(bank['sounds/TimGM6mb.sf2']).size) },
   // Relative addresses, so that the folder works under any path of any

@@ -63,7 +63,7 @@ async function convert(id, file) {
       await readInto(core, file, address, id);
     } catch {
       // As the tool reports a source that fails to read.
-      return { ...base, ok: false, messages: core.readFailed(file.name) };
+      return { ...base, ok: false, unreadable: true, messages: core.readFailed(file.name) };
     }
     const read = performance.now();
     const { outSize, warned, messages } = core.convert(address, file.size);

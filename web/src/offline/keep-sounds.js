@@ -3,7 +3,7 @@
 // user's word, through the service worker, which keeps it; an installed
 // app fetches it on its own once installed, when it opens in a window of
 // its own, or when files are launched into it.
-import { BANK_BYTES, BANK_PATH, fetchBank } from '../player/bank.js';
+import { BANK_BYTES, BANK_PATH, fetchBank, onBankFetched } from '../player/bank.js';
 import { formatBytes } from '../shell/words.js';
 
 const bankUrl = () => new URL(BANK_PATH, document.baseURI).href;
@@ -54,6 +54,11 @@ export function keepSounds({ line, button, state }) {
   }
 
   button.addEventListener('click', keep);
+  // A Play or a WAV export fetched the bank through the service worker,
+  // which keeps it before it answers: the line says so at once.
+  onBankFetched(() => {
+    if (!busy) isKept().then((yes) => yes && kept(), () => {});
+  });
   isKept().then((yes) => {
     line.hidden = false;
     if (yes) {

@@ -19,6 +19,8 @@
 const CACHE = self.QEL2MID_CACHE;
 const FILES = self.QEL2MID_FILES;
 const KEPT = self.QEL2MID_KEPT;
+// Where the Share sheet posts files, and where they wait for the page.
+const SHARE = self.QEL2MID_SHARE;
 const PREFIX = 'qel2mid-';
 
 const scoped = (path) => new URL(path, self.registration.scope).href;
@@ -41,7 +43,7 @@ self.addEventListener('install', (event) => {
 async function tidy() {
   const windows = await self.clients.matchAll({ type: 'window' });
   if (windows.length > 1) return;
-  const current = new Set([CACHE, ...Object.values(KEPT).map(keptCache)]);
+  const current = new Set([CACHE, SHARE.cache, ...Object.values(KEPT).map(keptCache)]);
   for (const name of await caches.keys()) {
     if (name.startsWith(PREFIX) && !current.has(name)) await caches.delete(name);
   }
@@ -109,8 +111,27 @@ async function page(request) {
   return hit || fetch(request);
 }
 
+// Files shared to the installed app arrive as a form's POST. They are kept
+// until the page that this answer opens takes them, since a navigation
+// can carry no files to the page itself.
+async function receiveShare(request) {
+  const form = await request.formData();
+  const cache = await caches.open(SHARE.cache);
+  const files = form.getAll('files').filter((value) => typeof value !== 'string');
+  const stamp = Date.now();
+  for (const [k, file] of files.entries()) {
+    await cache.put(scoped(`${SHARE.action}/${stamp}-${k}`),
+      new Response(file, { headers: { [SHARE.name]: encodeURIComponent(file.name) } }));
+  }
+  return Response.redirect(scoped('./?shared'), 303);
+}
+
 self.addEventListener('fetch', (event) => {
   const { request } = event;
+  if (request.method === 'POST' && bare(request.url) === scoped(SHARE.action)) {
+    event.respondWith(receiveShare(request));
+    return;
+  }
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
   if (request.mode === 'navigate') {
     event.respondWith(page(request));

@@ -17,6 +17,13 @@ export function failed(words, cause) {
   return error;
 }
 
+// Told of each fetch of the bank that succeeded: whoever says whether the
+// sounds are kept learns that a Play's own fetch kept them.
+const fetchedListeners = new Set();
+export function onBankFetched(listener) {
+  fetchedListeners.add(listener);
+}
+
 export async function fetchBank() {
   let response;
   try {
@@ -25,5 +32,7 @@ export async function fetchBank() {
     throw failed('the sound bank could not be loaded: the first song played needs the network, once', error);
   }
   if (!response.ok) throw failed(`the sound bank could not be loaded (HTTP ${response.status})`);
-  return response.arrayBuffer();
+  const bytes = await response.arrayBuffer();
+  for (const listener of fetchedListeners) listener();
+  return bytes;
 }

@@ -5,7 +5,7 @@
 //   mountPlayer(slot, song, hooks) -> { muted(), dispose() }
 //     slot   an empty element, the player's own
 //     song   { name: the .mid file's name as shown, midi: the song
-//              worker's parsed song (packed), tracks: the file's tracks
+//              worker's clean file (packed-song.js), tracks: the file's tracks
 //              as the song worker read them, notes: { count, time,
 //              duration, pitch, velocity, track } (flat arrays, seconds),
 //              seconds: its length, legend: [{ track, label, item }] the
@@ -24,11 +24,8 @@
 // whatever plays (playback.js).
 import { element } from '../shell/dom.js';
 import { createPlayback } from './playback.js';
+import { clockTime as clock } from '../shell/words.js';
 
-export function clock(seconds) {
-  const whole = Math.max(0, Math.floor(seconds + 1e-6));
-  return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`;
-}
 
 const SIMPLE_WORDS = 'The page\'s simple synthesizer plays instead, one plain tone for every instrument ' +
   'and no drums; download the MIDI file to hear it with its own instruments.';

@@ -33,10 +33,18 @@ export function batchWords(c) {
   return parts.join(', ');
 }
 
+// What is said of the files that failed since it was last said: each
+// failed one is [name, whether it could not be read].
+function failureWords(failures) {
+  if (failures.length > 1) return `${failures.length} files failed.`;
+  const [name, unreadable] = failures[0];
+  return unreadable ? `${name} could not be read.` : `${name} failed.`;
+}
+
 // The counts on the batch line, its progress bar, the filter's choices and
 // the buttons that a batch in that state offers; only what differs is
 // written, since every write has the browser lay the rows out again.
-function showCounts({ label, progress, downloadAll, clearButton, tools, show }, c, anyResult) {
+function showCounts({ label, progress, downloadAll, saveFolder, clearButton, tools, show }, c, anyResult) {
   if (progress.max !== Math.max(1, c.total)) progress.max = Math.max(1, c.total);
   if (progress.value !== c.finished) progress.value = c.finished;
   setText(label, c.total === 0
@@ -44,6 +52,8 @@ function showCounts({ label, progress, downloadAll, clearButton, tools, show }, 
     : `${c.finished} of ${plural(c.total, 'file')} done: ${c.converted} converted, ` +
       `${c.warned} converted with a warning, ${c.failed} failed, ${c.unplayable} not playable`);
   setHidden(downloadAll, !(c.total > 1 && c.finished === c.total && anyResult()));
+  // Offered with "Download all", where the browser can write to a folder.
+  if (saveFolder) setHidden(saveFolder, downloadAll.hidden);
   setHidden(clearButton, c.finished === 0);
   setHidden(tools, c.total === 0);
   setText(show.options[1], `failed ones (${c.failed})`);
@@ -85,17 +95,10 @@ export function createBatchLine(elements, model, announce) {
     return 0;
   }
 
-  // Failures as they come, gathered per frame, then the batch's counts
-  // once every file is converted and judged.
+  // The batch's counts, once every file is converted and judged.
   function say(c) {
     const done = c.total > 0 && c.judged === c.total;
-    if (done && !complete) {
-      failedNames.length = 0;
-      announce(batchWords(c));
-    } else if (failedNames.length > 0) {
-      announce(failedNames.length === 1 ? `${failedNames[0]} failed.` : `${failedNames.length} files failed.`);
-      failedNames.length = 0;
-    }
+    if (done && !complete) announce(batchWords(c));
     complete = done || c.total === 0;
   }
 
@@ -105,8 +108,16 @@ export function createBatchLine(elements, model, announce) {
     started() {
       complete = false;
     },
-    failed(name) {
-      failedNames.push(name);
+    // A file failed (unreadable: it could not be read); the failures of
+    // a frame are said at its end, while the batch runs, without waiting
+    // for the line's next drawing.
+    failed(name, unreadable) {
+      failedNames.push([name, unreadable]);
+    },
+    sayFailures() {
+      if (failedNames.length === 0) return;
+      announce(failureWords(failedNames));
+      failedNames.length = 0;
     },
     isCompact: () => compact.checked,
   };

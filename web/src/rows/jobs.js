@@ -49,6 +49,9 @@ function settle(job, result) {
   job.outcome = outcomeOf(result);
   job.messages = result.messages || '';
   job.problem = result.problem || null;
+  // The file could not be read: the tool's own message says so, and the
+  // status line too.
+  job.unreadable = Boolean(result.unreadable);
   job.inSize = result.inSize ?? job.file.size;
   if (result.ok) {
     job.blob = result.blob;

@@ -1,3 +1,5 @@
+import { language, t } from '../i18n/catalogue.js';
+
 // Counts in words, for every thread of the page: "1 track", "2 tracks".
 export function plural(n, one, many = `${one}s`) {
   return `${n} ${n === 1 ? one : many}`;
@@ -9,10 +11,33 @@ export function errorText(error) {
   return String(error && error.message ? error.message : error);
 }
 
-// A size in bytes as people read it.
+// A length's whole seconds, counted as a clock counts them: a second is
+// shown once it has passed. The player's total, its position and the
+// inspector's length all count so, so that a row never shows two lengths
+// and the position never reads past the total.
+export function wholeSeconds(seconds) {
+  return Math.max(0, Math.floor(seconds + 1e-6));
+}
+
+// A time as m:ss, "3:57".
+export function clockTime(seconds) {
+  const whole = wholeSeconds(seconds);
+  return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`;
+}
+
+// A length as "3 min 57 s", or under a minute "6.9 s", tenths counted as
+// the seconds are, so that its whole seconds are the player's; past a day,
+// which only damaged times give, in days: "124 days".
+export function spokenLength(seconds) {
+  if (seconds < 60) return `${(Math.floor(seconds * 10 + 1e-6) / 10).toFixed(1)} s`;
+  if (seconds > 86400) return `${Math.round(seconds / 86400).toLocaleString('en')} days`;
+  const whole = wholeSeconds(seconds);
+  return `${Math.floor(whole / 60)} min ${whole % 60} s`;
+}
+
+// A size in bytes as people read it, in the page's language.
 export function formatBytes(n) {
-  if (n < 1024) return `${n} bytes`;
-  if (n < 1 << 20) return `${(n / 1024).toFixed(1)} KiB`;
-  if (n < 1 << 30) return `${(n / (1 << 20)).toFixed(1)} MiB`;
-  return `${(n / (1 << 30)).toFixed(2)} GiB`;
+  if (n < 1024) return t('size.bytes', { n });
+  const [unit, scale, digits] = n < 1 << 20 ? ['KiB', 1024, 1] : n < 1 << 30 ? ['MiB', 1 << 20, 1] : ['GiB', 1 << 30, 2];
+  return `${(n / scale).toLocaleString(language(), { minimumFractionDigits: digits, maximumFractionDigits: digits })} ${unit}`;
 }
