@@ -74,11 +74,11 @@ class DestinationError(ConversionError):
 
 
 class ReadError(ConversionError):
-    """Reading the source failed; the destination is removed."""
+    """Reading the source failed."""
 
 
 class WriteError(ConversionError):
-    """Writing, flushing or closing the destination failed; it is removed."""
+    """Writing, flushing or closing the destination failed."""
 
 
 _ERRORS = {
@@ -109,9 +109,9 @@ def convert_file(source: "StrOrBytesPath", dest: "StrOrBytesPath") -> FileResult
     (also a FileNotFoundError) for a source that cannot be opened or is a
     folder, SameFileError, DestinationError, ReadError and WriteError. The
     error's ``warned`` says whether the header check had failed before.
-    Python's signal handlers run while it waits, and an exception that one
-    raises, such as KeyboardInterrupt, stops the run at once and removes
-    the destination.
+    A failed run leaves no partial song, as the command's does. Python's
+    signal handlers run while it waits, and an exception that one raises,
+    such as KeyboardInterrupt, stops the run at once in the same way.
     """
     names = (_os.fsencode(source), _os.fsencode(dest))
     ending, warned, message, number = _qel2mid.convert_file(*names)
