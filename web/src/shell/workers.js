@@ -6,7 +6,7 @@
 // headers the server sends, while one from its own address would be bound
 // only by the policy in those headers, which a static server rarely sends.
 //
-// Workers that last: one converts a file at a time, and two read the
+// Workers that last: one converts files, a batch at a time, and two read the
 // converted songs, each one song at a time. They are started as the page
 // loads, and a worker that dies, or is ended, is started again for the
 // next file. A WAV export and a zip each get a worker of their own, ended
@@ -173,7 +173,12 @@ function readOne(worker, task) {
       clearTimeout(timer);
       resolve({ answer: lostReader(judged), dead: true });
     };
-    worker.postMessage({ id: task.id, blob: task.blob, rewrites: task.rewrites });
+    // A small result's bytes, when the conversion gave them, are moved to
+    // the worker in place of its Blob: handing over a Blob costs the page
+    // a call to the browser's process, and the worker another to read it.
+    const { id, bytes, rewrites } = task;
+    if (bytes) worker.postMessage({ id, bytes, rewrites }, [bytes.buffer]);
+    else worker.postMessage({ id, blob: task.blob, rewrites });
   });
 }
 
@@ -200,8 +205,8 @@ function songReaders() {
     }
   }
   for (let k = 0; k < SONG_READERS; k += 1) reader();
-  return (blob, rewrites) => new Promise((resolve) => {
-    const task = { id: nextId, blob, rewrites, resolve };
+  return (blob, rewrites, bytes) => new Promise((resolve) => {
+    const task = { id: nextId, blob, rewrites, bytes, resolve };
     nextId += 1;
     if (waiting.length > 0) waiting.shift()(task);
     else queue.push(task);
@@ -215,22 +220,34 @@ export function createConverter() {
   const readSong = songReaders();
 
   return {
-    // Converts file; resolves with the worker's reply, never rejects.
-    convert(file, onProgress) {
-      return request(conversion, { type: 'convert', file }, {
+    // Converts files, telling each one's result in order as
+    // onResults(from, results), the results of files[from] on, and a
+    // large file's progress as onProgress(index, done, total); resolves
+    // once every file has its result, never rejects. Files left without
+    // one when the worker dies, or could not be loaded, fail in words.
+    convert(files, { onProgress, onResults }) {
+      let told = 0;
+      const rest = (words) => {
+        onResults(told, files.slice(told).map((file) => failure(file, words(file))));
+      };
+      return request(conversion, { type: 'convert', files }, {
         onPartial(data) {
-          if (data.type !== 'progress') return false;
-          onProgress(data.done, data.total);
+          if (data.type === 'progress') onProgress(data.index, data.done, data.total);
+          else if (data.type === 'results') {
+            told = data.from + data.results.length;
+            onResults(data.from, data.results);
+          } else return false;
           return true;
         },
-        onCrash: () => failure(file, crashed(file)),
-        onUnloaded: () => failure(file, unloaded(file)),
+        onCrash: () => rest(crashed),
+        onUnloaded: () => rest(unloaded),
       });
     },
     // Reads a converted file, given where the conversion rewrote a tag
     // (or null); resolves with its song, as the song worker reads it.
-    picture(blob, rewrites) {
-      return readSong(blob, rewrites);
+    // A small result's bytes (or null) go in place of its Blob.
+    picture(blob, rewrites, bytes = null) {
+      return readSong(blob, rewrites, bytes);
     },
   };
 }

@@ -16,6 +16,10 @@ const SUMMARY_COLUMNS = 1200;
 // Tracks of more bytes than this in all are not read: the result is still
 // judged, and offered, but too large to read here.
 export const MAX_TRACK_BYTES = 64 << 20;
+// A song up to this size is read whole, once: each read waits for the
+// browser's process, and a small song's five reads, its header's and each
+// chunk's, cost more than the rest of its reading.
+const WHOLE_READ_BYTES = 1 << 20;
 
 function summarize(notes, seconds, low, high) {
   const columns = SUMMARY_COLUMNS;
@@ -58,14 +62,17 @@ function stoppedTracks(tracks, cutShort) {
   return stopped;
 }
 
-// The song of a converted file held in blob. The chunks' heads are read
-// to judge it, a slice at a time, so that any size can be judged; what it
-// judged is told at once (tell), so that the page can still say it if the
-// reading runs out of time or memory.
-export function readSong(blob, rewrites, tell) {
+// The song of a converted file held in blob, or given as its bytes. The
+// chunks' heads are read to judge it, a slice at a time, so that any size
+// can be judged; what it judged is told at once (tell), so that the page
+// can still say it if the reading runs out of time or memory.
+export function readSong(blob, rewrites, tell, bytes = null) {
   const reader = new FileReaderSync();
-  const slice = (at, n) => new Uint8Array(reader.readAsArrayBuffer(blob.slice(at, at + n)));
-  const judged = judgeMidi(blob.size, slice);
+  const whole = bytes || (blob.size <= WHOLE_READ_BYTES ? new Uint8Array(reader.readAsArrayBuffer(blob)) : null);
+  const slice = whole
+    ? (at, n) => whole.subarray(at, at + n)
+    : (at, n) => new Uint8Array(reader.readAsArrayBuffer(blob.slice(at, at + n)));
+  const judged = judgeMidi(whole ? whole.length : blob.size, slice);
   if (!judged.playable) return { playable: false, reason: judged.reason };
   const base = {
     playable: true, trailing: judged.trailing, cutShort: judged.cutShort,
@@ -110,10 +117,10 @@ function transferOf(song) {
 }
 
 self.onmessage = (event) => {
-  const { id, blob, rewrites } = event.data;
+  const { id, blob, rewrites, bytes } = event.data;
   let song;
   try {
-    song = readSong(blob, rewrites, (judged) => postMessage({ id, type: 'judged', judged }));
+    song = readSong(blob, rewrites, (judged) => postMessage({ id, type: 'judged', judged }), bytes);
   } catch (error) {
     song = { playable: false, reason: 'its notes could not be read', detail: errorText(error) };
   }
