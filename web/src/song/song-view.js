@@ -45,13 +45,18 @@ function songNotes(song, note) {
 }
 
 // The legend names the file's tracks that have notes, with their
-// instruments, as a list of its own beside the picture.
+// instruments, as a list of its own beside the picture: the first
+// LEGEND_TRACKS of them, each with its mute, and how many more there are.
+// A song of 20,000 tracks once held the page's thread for 3 s in laying
+// out a legend and mutes of every one.
+const LEGEND_TRACKS = 256;
+
 function legendOf(song, isolated) {
   const legend = element('ul', { class: 'legend', 'aria-label': 'Tracks' });
   const used = new Set(song.notes.track);
   const entries = [];
   song.facts.tracks.forEach((track, index) => {
-    if (!used.has(index)) return;
+    if (!used.has(index) || entries.length >= LEGEND_TRACKS) return;
     const key = element('span', { class: 'key' });
     key.style.background = trackColour(index);
     const item = element('li', { class: 'legend-item' });
@@ -64,6 +69,9 @@ function legendOf(song, isolated) {
     legend.append(item);
     entries.push({ track: index, label, item: named });
   });
+  if (used.size > entries.length) {
+    legend.append(element('li', { class: 'legend-item' }, `and ${plural(used.size - entries.length, 'more track')}`));
+  }
   return { legend, entries, used: used.size };
 }
 
