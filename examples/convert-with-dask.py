@@ -336,7 +336,12 @@ def main():
     os.makedirs(dest, exist_ok=True)
     tally = Tally()
     if args.scheduler:
-        with Client(args.scheduler) as client:
+        try:
+            client = Client(args.scheduler)
+        except OSError as error:
+            print(f"cannot reach the scheduler at {args.scheduler}: {error}", file=sys.stderr)
+            return 1
+        with client:
             run(client, source, dest, tally)
     else:
         # One thread a worker: convert_file holds the interpreter's lock.
