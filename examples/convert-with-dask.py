@@ -42,8 +42,8 @@ import qel2mid
 # out one at a time) is small beside it, short enough that the workers end
 # together. The first batches are small, so that even a small tree spreads
 # over every worker; each next one is sized by the time the workers took
-# for a file so far, at most twice the last, between these bounds.
-BATCH_SECONDS = 0.5
+# for a file so far, at most four times the last, between these bounds.
+BATCH_SECONDS = 0.25
 FIRST_BATCH_FILES = 16
 MOST_BATCH_FILES = 5000
 
@@ -249,7 +249,7 @@ class Batches:
         self.files += files
         self.seconds += seconds
         wanted = BATCH_SECONDS * self.files / max(self.seconds, 1e-6)
-        self.size = int(max(FIRST_BATCH_FILES, min(wanted, 2 * self.size, MOST_BATCH_FILES)))
+        self.size = int(max(FIRST_BATCH_FILES, min(wanted, 4 * self.size, MOST_BATCH_FILES)))
 
 
 class Threads:
