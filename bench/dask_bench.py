@@ -16,6 +16,9 @@ disk's), it times, each round in turn:
 - one process running the example's own batch function over the whole
   tree (the same work for each file as a worker does: the check for a
   result, the temporary name, the rename), without Dask;
+- as many processes as each number of workers, without Dask, each
+  converting its share of the folders in a loop: what the machine gives
+  that many processes at all;
 - the example on a local cluster of each number of workers given, from
   its start to its end, cluster start-up included;
 - the example over a tree whose results are all there (every file
@@ -76,6 +79,21 @@ def loop(source, dest):
             qel2mid.convert_file(os.path.join(folder, name), os.path.join(out, name[:-4] + ".mid"))
 
 
+def processes(source, dest, n):
+    """n processes without Dask, each converting every nth folder: what
+    the machine gives n processes at all."""
+    code = ("import os, sys, qel2mid\n"
+            "source, dest, k, n = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])\n"
+            "for folder in sorted(os.listdir(source))[k::n]:\n"
+            "    os.makedirs(os.path.join(dest, folder))\n"
+            "    for name in os.listdir(os.path.join(source, folder)):\n"
+            "        qel2mid.convert_file(os.path.join(source, folder, name),\n"
+            "                             os.path.join(dest, folder, name[:-4] + '.mid'))\n")
+    started = [subprocess.Popen([sys.executable, "-c", code, source, dest, str(k), str(n)])
+               for k in range(n)]
+    assert all(p.wait() == 0 for p in started)
+
+
 def batch_function(module, source, dest):
     pairs = list(module.conversions(source, None, None))
     converted, skipped, failures, _, _ = module.convert_batch(source, dest, pairs)
@@ -118,6 +136,9 @@ def main():
                 # The same work for each file as the workers', without Dask.
                 ("one process, the example's batch function",
                  fresh(lambda: batch_function(module, source, dest)))]
+        for n in workers:
+            jobs.append((f"{n} processes without Dask, a share of the folders each",
+                         fresh(lambda n=n: processes(source, dest, n))))
         for n in workers:
             jobs.append((f"the example, {n} workers",
                          fresh(lambda n=n: run_example(source, dest, "--workers", str(n)))))
