@@ -6,6 +6,7 @@
 // console window of its own that closes as soon as the program ends. This
 // front end runs the tool's one run sequence for each file and prints the
 // tool's own messages for it; it waits for Enter only in such a window.
+#include <cstdio>
 #include <string>
 
 #include "console.h"
@@ -16,12 +17,6 @@
 #include "run.h"
 
 namespace {
-
-constexpr char No_files_text[] =
-    "\nDrop Qel files on qel2mid-drop.exe: each becomes a MIDI file beside "
-    "it, with .mid in place of .qel (or added to any other name), and never "
-    "over a file that is there.";
-constexpr char Press_enter_text[] = "\n\nPress Enter to close this window.";
 
 // Far past any folder's count of one song's results; a name still taken
 // then is given up, not looped over for ever.
@@ -106,7 +101,7 @@ int main(int argc, char *argv[])
         std::string heading = "\n";
         heading.append(source);
         if (result.status == Exit_success) {
-            heading.append(" -> ").append(dest);
+            heading.append(Drop_wrote_text).append(dest);
         }
         Say_text(heading, result.stream);
         Say(result.messages, result.stream);
@@ -121,20 +116,19 @@ int main(int argc, char *argv[])
         }
     }
     if (args.count < 2) {
-        Say_text(No_files_text, To_output);
+        Say_text(Drop_no_files_text, To_output);
     } else {
-        std::string summary = "\n\n";
-        summary.append(std::to_string(converted))
-            .append(" converted, ")
-            .append(std::to_string(warned))
-            .append(" with warnings, ")
-            .append(std::to_string(failed))
-            .append(" failed");
+        // Room for the text and three counts of any size: an int takes at
+        // most eleven characters, its sign and ten digits.
+        constexpr std::size_t Count_room = 11;
+        char summary[sizeof Drop_summary_text + 3 * Count_room];
+        std::snprintf(summary, sizeof summary, Drop_summary_text, converted,
+                      warned, failed);
         Say_text(summary, summary_stream);
     }
     // Explorer's window would close before anyone could read it.
     if (Console_is_ours()) {
-        Say_text(Press_enter_text, summary_stream);
+        Say_text(Drop_press_enter_text, summary_stream);
         Wait_for_enter();
     }
     return args.count < 2 || failed > 0 ? Exit_failure : Exit_success;

@@ -70,10 +70,13 @@ File_id Stream_id(Message_stream stream);
 enum Creation { Replace_existing, Only_new };
 
 // Creates the destination, or empties it if it exists, for binary writing;
-// with Only_new, null when the name is taken. A name that stands for a
-// descriptor the tool was started with writes to that descriptor itself;
-// one that was closed at start names nothing.
-std::FILE *Create_destination(const char *name, Creation creation);
+// with Only_new, null when the name is taken. created tells whether the
+// file is new, made by this call, or one that was there and is now
+// emptied. A name that stands for a descriptor the tool was started with
+// writes to that descriptor itself; one that was closed at start names
+// nothing.
+std::FILE *Create_destination(const char *name, Creation creation,
+                              bool &created);
 
 // What the open stream's file is.
 File_id Stream_file(std::FILE *stream);

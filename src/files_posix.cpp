@@ -2,6 +2,7 @@
 // told apart by device and inode.
 #include "files.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <initializer_list>
@@ -128,13 +129,33 @@ File_id Stream_id(Message_stream stream)
     return stream != To_nowhere && fstat(fd, &st) == 0 ? Id_of(st) : File_id{};
 }
 
-std::FILE *Create_destination(const char *name, Creation creation)
+std::FILE *Create_destination(const char *name, Creation creation,
+                              bool &created)
 {
+    created = false;
     const int fd = Descriptor_named(name);
     if (fd >= 0) {
         return Unbuffered(Open_descriptor(fd, "wb"));
     }
-    return Unbuffered(std::fopen(name, creation == Only_new ? "wbxe" : "wbe"));
+    // Made as a new file first, so that the run knows whether the file is
+    // one it made, which a failed run may remove, or one that was there,
+    // which it only empties (partial.h). A name taken by a link that leads
+    // nowhere yet is taken: the file made through it is never called new.
+    constexpr int New_file = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+    constexpr mode_t Anyone = 0666; // as fopen makes files, less the umask
+    int file = open(name, New_file, Anyone);
+    created = file >= 0;
+    if (file < 0 && errno == EEXIST && creation == Replace_existing) {
+        file = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, Anyone);
+    }
+    if (file < 0) {
+        return nullptr;
+    }
+    std::FILE *stream = fdopen(file, "wb");
+    if (stream == nullptr) {
+        close(file);
+    }
+    return Unbuffered(stream);
 }
 
 File_id Stream_file(std::FILE *stream)

@@ -100,7 +100,8 @@ bool Names_inherited_descriptor(const char *)
     return false;
 }
 
-std::FILE *Create_destination(const char *name, Creation creation)
+std::FILE *Create_destination(const char *name, Creation creation,
+                              bool &created)
 {
     // Shared for reading and writing, as the C library's own open shares
     // it, and for deleting too, so that a run interrupted from the console
@@ -111,8 +112,12 @@ std::FILE *Create_destination(const char *name, Creation creation)
                     nullptr, creation == Only_new ? CREATE_NEW : CREATE_ALWAYS,
                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
+        created = false;
         return nullptr;
     }
+    // CREATE_ALWAYS says so when it emptied a file that was there, which
+    // a failed run must not remove (partial.h).
+    created = GetLastError() != ERROR_ALREADY_EXISTS;
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file),
                                    _O_WRONLY | _O_BINARY);
     if (fd == -1) {

@@ -20,6 +20,22 @@ inline constexpr char Read_error_text[] = "\n%s Read error!!";
 inline constexpr char Write_error_text[] = "\n%s Write error!!";
 inline constexpr char Complete_text[] = "\n Complete!!!";
 
+// The drop helper's own texts (qel2mid-drop.exe), around the tool's
+// messages for each file. A file's heading is a line feed, the source's
+// name and, when the run wrote the destination, Drop_wrote_text and its
+// name. The summary's %d are the counts of files converted, of those with
+// the header warning, and of the failed ones. The prompt comes only in a
+// console window of the helper's own.
+inline constexpr char Drop_no_files_text[] =
+    "\nDrop Qel files on qel2mid-drop.exe: each becomes a MIDI file beside "
+    "it, with .mid in place of .qel (or added to any other name), and never "
+    "over a file that is there.";
+inline constexpr char Drop_wrote_text[] = " -> ";
+inline constexpr char Drop_summary_text[] =
+    "\n\n%d converted, %d with warnings, %d failed";
+inline constexpr char Drop_press_enter_text[] =
+    "\n\nPress Enter to close this window.";
+
 // Exit statuses. Every early ending shares one status, as scripts that
 // already call the tool expect.
 inline constexpr int Exit_success = 0;

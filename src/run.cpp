@@ -88,13 +88,14 @@ Run_result Run(const char *source_name, const char *dest_name,
         outcome.ending = Ended_same_file;
         return Result(outcome, source_id, dest_id);
     }
-    std::FILE *Out_File = Create_destination(dest_name, creation);
+    bool created = false;
+    std::FILE *Out_File = Create_destination(dest_name, creation, created);
     if (Out_File == nullptr) {
         std::fclose(Input_File);
         outcome.ending = Ended_no_destination;
         return Result(outcome, source_id, dest_id);
     }
-    Watch_destination(dest_name, Out_File);
+    Watch_destination(dest_name, Out_File, created);
 
     char buf[Buf_size];
     Step_status status = Read_header(Input_File, buf);

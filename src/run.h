@@ -22,7 +22,8 @@ struct Run_result {
 // destination that is the source itself, creates the destination (over
 // an existing file, or only as a new one), runs the header step and the
 // copy, and closes both files. A run that fails once it has created the
-// destination removes it again (see partial.h). The messages hold the two
+// destination empties it again, and removes it when the run made it (see
+// partial.h). The messages hold the two
 // names, so they are valid as long as the names are. It can be called
 // again and again in one process, once for each pair of names.
 Run_result Run(const char *source_name, const char *dest_name,

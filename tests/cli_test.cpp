@@ -428,6 +428,8 @@ const Cli_case fixed_cases[] = {
      not_qel + "\n/dev/full Write error!!",
      1,
      {{"a.mid", mid}}},
+    // A file that was there before is the user's: a failed run empties
+    // it, so that no partial song stays, and never removes it.
     {"unreadable source",
      "a read error taken for the end of the source, or its partial "
      "destination left behind",
@@ -437,7 +439,7 @@ const Cli_case fixed_cases[] = {
      "qel2mid /proc/self/mem a.mid",
      "\n/proc/self/mem Read error!!",
      1,
-     {}},
+     {{"a.mid", ""}}},
     // SIGXFSZ would end the run unseen, with status 153 and a partial
     // file; ignored, the limit is a write error like a full disk.
     {"file-size limit",
@@ -448,7 +450,7 @@ const Cli_case fixed_cases[] = {
      "ulimit -f 1; qel2mid big.qel a.mid",
      "\na.mid Write error!!",
      1,
-     {{"big.qel", big_qel}}},
+     {{"big.qel", big_qel}, {"a.mid", ""}}},
     {"file-size limit, no destination before",
      "the run killed by SIGXFSZ, or its partial destination left behind",
      Posix_only,
@@ -969,7 +971,7 @@ std::vector<Cli_case> Name_cases()
 
 // SIGINT, SIGTERM and SIGHUP while the tool waits on a slow source, a
 // FIFO that the shell holds open, once it has written the header over an
-// older file: the partial destination is removed and
+// older file: the older file is emptied, not removed, and
 // the tool ends by that signal, which the shell reports as 128 plus its
 // number. A background job of a script starts with SIGINT ignored, so env
 // gives the tool the default actions, as a terminal's job has them.
@@ -984,18 +986,20 @@ std::vector<Cli_case> Interrupt_cases()
     std::vector<Cli_case> cases;
     for (const auto &[signal, status] :
          {std::pair{"INT", "130"}, {"TERM", "143"}, {"HUP", "129"}}) {
-        cases.push_back(
-            {std::string("SIG") + signal + " during the run",
-             "a partial destination left behind, or the "
-             "signal's ending lost",
-             Posix_only,
-             {{"a.qel", qel}, {"out.mid", "an older song"}},
-             Make_fifo,
-             "env --default-signal=INT,TERM,HUP " + wait_then + signal +
-                 " $!; wait $! 2>/dev/null; echo $? > status",
-             "",
-             0,
-             {{"a.qel", qel}, {"status", std::string(status) + "\n"}}});
+        cases.push_back({std::string("SIG") + signal + " during the run",
+                         "a partial destination left behind, or the "
+                         "signal's ending lost",
+                         Posix_only,
+                         {{"a.qel", qel}, {"out.mid", "an older song"}},
+                         Make_fifo,
+                         "env --default-signal=INT,TERM,HUP " + wait_then +
+                             signal +
+                             " $!; wait $! 2>/dev/null; echo $? > status",
+                         "",
+                         0,
+                         {{"a.qel", qel},
+                          {"out.mid", ""},
+                          {"status", std::string(status) + "\n"}}});
     }
     // Ignored at start, SIGINT stays ignored: the run goes on once the
     // source ends, and completes.
@@ -1011,11 +1015,86 @@ std::vector<Cli_case> Interrupt_cases()
     return cases;
 }
 
+// What a failed run undoes when its destination is reached through a link,
+// or lies in a folder whose absolute path is longer than PATH_MAX, which
+// realpath() and every call given the whole path refuse. The file that the
+// run wrote is emptied; its name is removed only when the run made the
+// file and the name is the file itself. The deep folder is made, and
+// removed again, by relative steps, since no whole path reaches into it;
+// the folder's entries are then listed into a file beside the case's.
+std::vector<Cli_case> Undo_cases()
+{
+    const std::string failing = "ulimit -f 1; qel2mid big.qel a.mid; s=$?; "
+                                "[ -L a.mid ] && : > link_kept; exit $s";
+    const std::string write_error = "\na.mid Write error!!";
+    const std::string step(200, 'd');
+    const std::string deep = "top=$PWD; for k in $(seq 24); do mkdir " + step +
+                             " && cd -P " + step + " || exit 9; done; ";
+    const std::string list_and_leave =
+        "ls -A > \"$top/left\"; cd \"$top\" && rm -rf " + step + "; ";
+    const std::string signal_ending =
+        "env --default-signal=TERM qel2mid fifo a.mid & exec 3>fifo; "
+        "cat \"$top/a.qel\" >&3; "
+        "until [ \"$(head -c 4 a.mid 2>/dev/null)\" = MThd ]; "
+        "do sleep 0.01; done; "
+        "kill -TERM $!; wait $! 2>/dev/null; echo $? > \"$top/status\"; "
+        "rm fifo; ";
+    return {
+        {"write error through a symbolic link to an older file",
+         "the link's file removed, or the link itself",
+         Posix_only,
+         {{"big.qel", big_qel}, {"song.mid", "an older song"}},
+         [] { fs::create_symlink("song.mid", "a.mid"); },
+         failing,
+         write_error,
+         1,
+         {{"big.qel", big_qel}, {"song.mid", ""}, {"link_kept", ""}}},
+        {"write error through a symbolic link that led nowhere",
+         "the link removed, or the partial file made through it left",
+         Posix_only,
+         {{"big.qel", big_qel}},
+         [] { fs::create_symlink("song.mid", "a.mid"); },
+         failing,
+         write_error,
+         1,
+         {{"big.qel", big_qel}, {"song.mid", ""}, {"link_kept", ""}}},
+        {"write error on an older file with a second name",
+         "one name removed while the other keeps the partial song",
+         Posix_only,
+         {{"big.qel", big_qel}, {"song.mid", "an older song"}},
+         [] { fs::create_hard_link("song.mid", "a.mid"); },
+         failing,
+         write_error,
+         1,
+         {{"big.qel", big_qel}, {"song.mid", ""}, {"a.mid", ""}}},
+        {"write error in a folder past PATH_MAX",
+         "the removal skipped when the folder's whole path is too long",
+         Posix_only,
+         {{"big.qel", big_qel}},
+         nullptr,
+         deep + "ulimit -f 1; qel2mid \"$top/big.qel\" a.mid; s=$?; " +
+             list_and_leave + "exit $s",
+         write_error,
+         1,
+         {{"big.qel", big_qel}, {"left", ""}}},
+        {"SIGTERM in a folder past PATH_MAX",
+         "the removal skipped when the folder's whole path is too long",
+         Posix_only,
+         {{"a.qel", qel}},
+         nullptr,
+         deep + "mkfifo fifo; " + signal_ending + list_and_leave,
+         "",
+         0,
+         {{"a.qel", qel}, {"status", "143\n"}, {"left", ""}}},
+    };
+}
+
 std::vector<Cli_case> All_cases()
 {
     std::vector<Cli_case> cases(std::begin(fixed_cases), std::end(fixed_cases));
     cases.insert(cases.end(), std::begin(stream_cases), std::end(stream_cases));
-    for (std::vector<Cli_case> group : {Interrupt_cases(), Name_cases()}) {
+    for (std::vector<Cli_case> group :
+         {Interrupt_cases(), Undo_cases(), Name_cases()}) {
         for (Cli_case &c : group) {
             cases.push_back(std::move(c));
         }

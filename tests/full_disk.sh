@@ -2,7 +2,8 @@
 # A full disk: the tool writes into a 64 KiB tmpfs that the destination
 # outgrows, once with no file there and once over an existing one. Either
 # way the run must say "<destination> Write error!!", end with status 1
-# and leave no partial destination behind, and a file beside it stays.
+# and leave no partial destination behind: the file it made is removed,
+# the existing one emptied and kept. A file beside it stays.
 # Mounting needs root; elsewhere the test is skipped (status 77).
 #
 #   full_disk.sh <qel2mid> <work dir>
@@ -39,7 +40,11 @@ for before in nothing 'an existing file'; do
     said=$("$tool" "$work/big.qel" "$dest") || status=$?
     [[ $status == 1 ]] || fail "over $before: status $status, not 1"
     [[ $said == $'\n'"$dest Write error!!" ]] || fail "over $before it said: $said"
-    [[ ! -e $dest ]] || fail "over $before a partial destination was left"
+    if [[ $before == nothing ]]; then
+        [[ ! -e $dest ]] || fail "over $before a partial destination was left"
+    else
+        [[ -f $dest && ! -s $dest ]] || fail "over $before the file is not there and empty"
+    fi
     [[ $(cat "$work/disk/beside.txt") == kept ]] || fail "the file beside it changed"
-    echo "ok: a full disk over $before leaves no destination"
+    echo "ok: a full disk over $before leaves no partial destination"
 done

@@ -33,7 +33,7 @@ const cases = [
     'a chunk of another kind between the tracks'],
   ['empty-track.qel', Buffer.concat([header(2), track(two), track([])]), true, 2,
     'a track of no bytes, which threw a script error'],
-  ['zero-tracks.qel', header(0), true, 0, 'a header that promises no track'],
+  ['zero-tracks.qel', header(0), false, null, 'a header that promises no track, called playable'],
   ['smpte.qel', Buffer.concat([header(1, { format: 0, division: 0xe728 }), track(two)]), true, 2,
     'time counted in frames, not beats'],
   ['bad-events.qel', Buffer.concat([header(2), track(two), track(unreadable)]), true, 2,

@@ -149,7 +149,7 @@ test('the inspector tells what mido reads, and where the conversion rewrote insi
 test('drum hits with no note-off are drawn', async () => {
   const drums = await inspected(suite.page, 'drum-hits.qel');
   assert.equal(drums.drawn, '8');
-  assert.equal(drums.chunks[0].instrument, '');
+  assert.equal(drums.chunks[0].instrument, 'Drums', 'drums on channel 10 with no program change');
   assert.equal(drums.chunks[0].channels, '10');
 });
 

@@ -1,5 +1,6 @@
 // "Download all": the converted files packed into one .zip, off the page's
 // thread, each under its path within the chosen folder.
+import { t } from '../i18n/catalogue.js';
 import { zipNames } from './names.js';
 import { startWorker } from '../shell/workers.js';
 
@@ -15,10 +16,10 @@ export function packZip(jobs) {
     zipper.onerror = (event) => {
       event.preventDefault();
       zipper.terminate();
-      reject(new Error('the browser ran out of memory'));
+      reject(new Error(t('zip.out-of-memory')));
     };
     zipper.postMessage({ entries: jobs.map((job, k) => ({ name: names[k], blob: job.blob })) });
   }), () => {
-    throw new Error('the page could not load its packer; reload it and try again');
+    throw new Error(t('zip.no-packer'));
   });
 }

@@ -98,7 +98,7 @@ function startSimple(player, inner, from) {
 // Gives the synthesizer the song, muted and placed as the player asks
 // now; returns false when a later Play, a Pause or a Stop made it stale.
 async function prepareSynthesizer(api, player, inner, stale) {
-  if (!inner.handle) inner.handle = { api, song: api.song(inner.song.midi, inner.song.tracks) };
+  if (!inner.handle) inner.handle = { api, song: api.song(inner.song) };
   if (stale()) return false;
   const from = player.at;
   const mutesBefore = inner.mutes;

@@ -5,7 +5,7 @@
 //   mountPlayer(slot, song, hooks) -> { muted(), dispose() }
 //     slot   an empty element, the player's own
 //     song   { name: the .mid file's name as shown, midi: the song
-//              worker's parsed song (packed), tracks: the file's tracks
+//              worker's clean file (packed-song.js), tracks: the file's tracks
 //              as the song worker read them, notes: { count, time,
 //              duration, pitch, velocity, track } (flat arrays, seconds),
 //              seconds: its length, legend: [{ track, label, item }] the

@@ -1,9 +1,8 @@
 // Muted tracks, as the player and the WAV export both apply them: a
 // channel whose every track is muted is muted in the synthesizer; a muted
 // track that shares its channel with one still heard has its notes on
-// that channel taken out of the song instead, so that every controller,
-// program and tempo change still takes effect.
-import { BasicMIDI } from 'spessasynth_core';
+// that channel taken out of the song instead (packed-song.js), so that
+// every controller, program and tempo change still takes effect.
 
 // parts maps each file track to the synthesizer channels it plays on;
 // muted is a set of file tracks. Returns the channels to mute and the
@@ -21,23 +20,6 @@ export function muteParts(parts, muted) {
     }
   }
   return { silent, partly };
-}
-
-const isNoteOn = (event) => (event.statusByte & 0xf0) === 0x90 && event.data[1] > 0;
-
-// A copy of the song in which the given file tracks' notes on the given
-// channels start as note-offs, so that they stay silent.
-export function withoutNotes(midi, silenced) {
-  const copy = BasicMIDI.copyFrom(midi);
-  for (const { track, channel } of silenced) {
-    const offset = copy.portChannelOffsetMap[copy.tracks[track].port] || 0;
-    for (const event of copy.tracks[track].events) {
-      if (isNoteOn(event) && (event.statusByte & 0x0f) + offset === channel) {
-        event.data = Uint8Array.of(event.data[0], 0);
-      }
-    }
-  }
-  return copy;
 }
 
 // Each file track's synthesizer channels, from the song worker's tracks.

@@ -7,8 +7,8 @@ import { Sequencer, WorkletSynthesizer } from 'spessasynth_lib';
 // a blob: address would need a looser Content-Security-Policy.
 import processorUrl from 'spessasynth_lib/dist/spessasynth_processor.min.js?url';
 import { failed, fetchBank } from './bank.js';
-import { unpackMidi } from '../song/packed-song.js';
-import { muteParts, partsOf, withoutNotes } from './song-mutes.js';
+import { songFile, withoutNotes } from '../song/packed-song.js';
+import { muteParts, partsOf } from './song-mutes.js';
 
 // Runs step, and says in words what it was for if it fails.
 async function step(words, run) {
@@ -104,7 +104,9 @@ function songLoader(sequencer, synth, clock) {
     if (reload) {
       sequencer.pause();
       const changed = songLoaded(sequencer);
-      sequencer.loadNewSongList([partly.length === 0 ? song.midi : withoutNotes(song.midi, partly)]);
+      const bytes = partly.length === 0 ? song.midi.bytes : withoutNotes(song.midi, partly, song.tracks);
+      // The worklet reads the file itself: only its bytes cross threads.
+      sequencer.loadNewSongList([songFile(bytes, song.name)]);
       await changed;
       loaded = song;
       song.version = version;
@@ -176,13 +178,13 @@ export async function startEngine(context, output) {
   const prepare = songLoader(sequencer, synth, clock);
   const mutes = muting(sequencer, clock, prepare);
   return {
-    // The song handle for the song worker's parsed song, as packed-song.js
-    // packs it; tracks are the file's tracks, each with the synthesizer
-    // channels it plays on.
-    song(packed, tracks) {
+    // The song handle for a player's song: its name, the song worker's
+    // clean file (midi, packed-song.js), its length and its tracks, each
+    // with the synthesizer channels it plays on.
+    song({ name, midi, seconds, tracks }) {
       // The sequencer takes no song that lasts no time, and says nothing.
-      if (!(packed.meta.duration > 0)) throw failed('the song lasts no time');
-      return { midi: unpackMidi(packed), parts: partsOf(tracks), version: null };
+      if (!(seconds > 0)) throw failed('the song lasts no time');
+      return { name, midi, tracks, parts: partsOf(tracks), version: null };
     },
     prepare,
     mute: mutes.mute,

@@ -3,8 +3,8 @@
 // the song plays. The audio is written in pieces of 16-bit samples, so
 // that only the file itself grows with the song's length.
 import { BasicMIDI, SoundBankLoader, SpessaSynthProcessor, SpessaSynthSequencer } from 'spessasynth_core';
-import { unpackMidi } from '../song/packed-song.js';
-import { muteParts, partsOf, withoutNotes } from './song-mutes.js';
+import { withoutNotes } from '../song/packed-song.js';
+import { muteParts, partsOf } from './song-mutes.js';
 import { errorText } from '../shell/words.js';
 
 const RATE = 44100;
@@ -48,8 +48,9 @@ function interleave(left, right, count) {
   return out;
 }
 
-async function synthesizer(bank, packed, tracks, muted) {
-  const midi = unpackMidi(packed);
+// midi is the song worker's clean file (packed-song.js), read here by the
+// synthesizer's own parser.
+async function synthesizer(bank, midi, tracks, muted) {
   const synth = new SpessaSynthProcessor(RATE, { eventsEnabled: false });
   synth.soundBankManager.addSoundBank(SoundBankLoader.fromArrayBuffer(bank), 'gm');
   await synth.processorInitialized;
@@ -58,7 +59,9 @@ async function synthesizer(bank, packed, tracks, muted) {
   // The song starts at time 0, as the piano roll and the player do.
   sequencer.skipToFirstNoteOn = false;
   sequencer.loopCount = 0;
-  sequencer.loadNewSongList([partly.length === 0 ? BasicMIDI.copyFrom(midi) : withoutNotes(midi, partly)]);
+  const bytes = partly.length === 0 ? midi.bytes : withoutNotes(midi, partly, tracks);
+  sequencer.loadNewSongList([BasicMIDI.fromArrayBuffer(bytes.buffer.slice(bytes.byteOffset,
+    bytes.byteOffset + bytes.length))]);
   synth.midiChannels.forEach((channel, c) => channel.setSystemParameter('isMuted', silent.has(c)));
   sequencer.play();
   return { synth, sequencer };

@@ -31,9 +31,9 @@ function newJob(id, file, path) {
     state: 'waiting',
     // Set once "Clear results" has let it go.
     cleared: false,
-    // Its total is set when it starts: a chosen file's size is asked of
-    // the system each time, which for thousands of files at once held the
-    // page for half a second.
+    // Its total comes with the converter's first progress: a chosen
+    // file's size is asked of the system each time, which for thousands
+    // of files at once held the page for half a second.
     progress: { done: 0, total: 1 },
     outcome: null,
     messages: '',
@@ -81,20 +81,33 @@ function tell(model, change, job) {
   for (const listener of model.listeners) listener(change, job);
 }
 
-// Starts the next job in line, when none is converting.
+// The converter is handed this many files at a time: a message each way
+// for every file kept the page's thread busy in a batch of thousands.
+const BATCH_FILES = 100;
+
+// Starts the next jobs in line, when none is converting.
 function pump(model) {
   if (model.running || model.queue.length === 0) return;
-  const job = model.queue.shift();
-  model.running = job;
-  job.state = 'converting';
-  job.progress = { done: 0, total: Math.max(1, job.file.size) };
-  tell(model, 'converting', job);
+  const batch = model.queue.splice(0, BATCH_FILES);
+  model.running = batch;
+  for (const job of batch) {
+    job.state = 'converting';
+    tell(model, 'converting', job);
+  }
   model.converter
-    .convert(job.file, (done, total) => {
-      job.progress = { done, total };
-      tell(model, 'progress', job);
+    .convert(batch.map((job) => job.file), {
+      onProgress(index, done, total) {
+        batch[index].progress = { done, total };
+        tell(model, 'progress', batch[index]);
+      },
+      onResults(from, results) {
+        results.forEach((result, k) => finish(model, batch[from + k], result));
+      },
     })
-    .then((result) => finish(model, job, result));
+    .then(() => {
+      model.running = null;
+      pump(model);
+    });
 }
 
 // The song of a converted job, read off the page's thread; a job that
@@ -105,7 +118,7 @@ function readSong(model, job, result) {
     tell(model, 'picture', job);
     return;
   }
-  model.converter.picture(result.blob, result.rewrites).then((picture) => {
+  model.converter.picture(result.blob, result.rewrites, result.bytes).then((picture) => {
     job.picture = picture;
     if (job.cleared) return;
     tell(model, 'picture', job);
@@ -116,12 +129,10 @@ function readSong(model, job, result) {
 // Only finished jobs are cleared, so the job that finishes here is still
 // the model's.
 function finish(model, job, result) {
-  model.running = null;
   settle(job, result);
   tell(model, 'done', job);
   tell(model, 'batch', null);
   readSong(model, job, result);
-  pump(model);
 }
 
 export function createJobs(converter) {

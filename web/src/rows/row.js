@@ -63,7 +63,10 @@ export function rowOf(job) {
   const row = element('li', { class: 'result', 'data-file': job.file.name, 'data-state': 'waiting' });
   const head = element('div', { class: 'result-head' });
   const state = element('span', { class: 'state' }, 'waiting');
-  const sizes = element('span', { class: 'sizes' }, `${formatBytes(job.file.size)} in`);
+  // The size comes with the first progress, or once done: a chosen file's
+  // size is asked of the system, which for thousands of rows at once
+  // cost more than the rest of making them.
+  const sizes = element('span', { class: 'sizes' });
   head.append(isolated(job.path, 'name'), state, sizes);
   const progress = element('progress', { max: '1', value: '0', 'aria-label': `Reading ${shownName(job.path)}` });
   const messages = element('pre', { class: 'messages', 'data-messages': '', 'aria-label': 'Messages of qel2mid' });

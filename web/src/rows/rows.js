@@ -8,6 +8,7 @@ import { createBatchLine } from './batch-line.js';
 import { createFrameQueue } from './frames.js';
 import { rowOf, showDone, showPicture } from './row.js';
 import { createPictures } from './row-pictures.js';
+import { formatBytes } from '../shell/words.js';
 
 // What the rows' view keeps between frames.
 function rowsState(elements, model, announce) {
@@ -42,6 +43,7 @@ function showProgress(rows, job) {
   if (!view || !view.progress) return;
   view.progress.max = job.progress.total;
   view.progress.value = job.progress.done;
+  if (!view.sizes.textContent) view.sizes.textContent = `${formatBytes(job.progress.total)} in`;
 }
 
 // The frame's work for each change of the model, by its name.

@@ -2,6 +2,7 @@
 // example, a paste, the system's Share sheet (through the service worker)
 // and files opened with the installed app; and the Install button, where
 // the browser offers one.
+import { t } from '../i18n/catalogue.js';
 import { SHARED_CACHE, SHARED_NAME } from '../offline/shared-files.js';
 
 const EXAMPLE = { path: './examples/twinkle.qel', name: 'twinkle.qel' };
@@ -31,7 +32,7 @@ function takeShared(add, say) {
   if (!url.searchParams.has('shared') || !('caches' in window)) return;
   url.searchParams.delete('shared');
   window.history.replaceState(null, '', url.href);
-  sharedFiles().then((files) => add(files), () => say('The shared files could not be read.'));
+  sharedFiles().then((files) => add(files), () => say(t('choose.shared-unreadable')));
 }
 
 function offerInstall(button) {
@@ -58,7 +59,7 @@ function offerInstall(button) {
 // is told when the page runs as the installed app.
 export function takeFilesEveryWay({ exampleButton, installButton, add, say, installed }) {
   exampleButton.addEventListener('click', () => {
-    exampleFile().then((file) => add([file]), () => say('The example could not be loaded. Reload the page and try again.'));
+    exampleFile().then((file) => add([file]), () => say(t('choose.example-failed')));
   });
   document.addEventListener('paste', (event) => {
     const files = Array.from(event.clipboardData?.files ?? []);

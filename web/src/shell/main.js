@@ -1,6 +1,9 @@
 // The page: wires the file pickers, drops, the model of the jobs, the
 // rows' view and "Download all" together. Each of those lives in a file of
 // its own; this one only connects them.
+// First, so that every module after it speaks the chosen language.
+import { mountLanguagePicker } from '../i18n/page-language.js';
+import { t } from '../i18n/catalogue.js';
 import { createConverter } from './workers.js';
 import { takeFilesEveryWay } from './app-intake.js';
 import { canSaveToFolder, saveToFolder } from '../conversion/folder-save.js';
@@ -10,7 +13,6 @@ import { createJobs } from '../rows/jobs.js';
 import { keepSounds } from '../offline/keep-sounds.js';
 import { keepOffline } from '../offline/sw-register.js';
 import { createRowsView } from '../rows/rows.js';
-import { plural } from './words.js';
 import { packZip } from '../conversion/zip.js';
 
 const $ = (id) => document.getElementById(id);
@@ -35,7 +37,7 @@ createRowsView({
 });
 
 function addFiles(items) {
-  status.textContent = items.length === 0 ? 'No .qel files were found there.' : '';
+  status.textContent = items.length === 0 ? t('choose.none-found') : '';
   model.add(items);
 }
 
@@ -58,17 +60,17 @@ async function zipAll() {
   const ready = model.results();
   packing = true;
   downloadAll.setAttribute('aria-disabled', 'true');
-  status.textContent = `Packing ${plural(ready.length, 'file')}…`;
+  status.textContent = t('zip.packing', { n: ready.length });
   try {
     const blob = await packZip(ready);
     dropZip();
     zipHref = URL.createObjectURL(blob);
-    status.textContent = `${plural(ready.length, 'file')} packed into qel2mid-results.zip.`;
+    status.textContent = t('zip.packed', { n: ready.length, zip: 'qel2mid-results.zip' });
     const link = element('a', { id: 'zip-link', download: 'qel2mid-results.zip', href: zipHref, hidden: '' });
     document.body.append(link);
     link.click();
   } catch (error) {
-    status.textContent = `The files could not be packed: ${error.message}.`;
+    status.textContent = t('zip.failed', { reason: error.message });
   } finally {
     packing = false;
     downloadAll.removeAttribute('aria-disabled');
@@ -91,7 +93,7 @@ document.addEventListener('drop', async (event) => {
   try {
     addFiles(await droppedFiles(event.dataTransfer));
   } catch {
-    status.textContent = 'The dropped files could not be read.';
+    status.textContent = t('choose.drop-unreadable');
   }
 });
 $('file-input').addEventListener('change', (event) => {
@@ -119,10 +121,10 @@ async function saveAll() {
   saveFolder.disabled = true;
   try {
     const saved = await saveToFolder(ready);
-    status.textContent = `${plural(saved, 'file')} saved to the folder.`;
+    status.textContent = t('folder.saved', { n: saved });
   } catch (error) {
     // Closing the picker is the user's own choice, and nothing to report.
-    if (error.name !== 'AbortError') status.textContent = `The files could not be saved: ${error.message}.`;
+    if (error.name !== 'AbortError') status.textContent = t('folder.failed', { reason: error.message });
   } finally {
     saveFolder.disabled = false;
   }
@@ -132,7 +134,7 @@ downloadAll.addEventListener('click', zipAll);
 clearButton.addEventListener('click', () => {
   model.clearFinished();
   dropZip();
-  status.textContent = 'The results were cleared.';
+  status.textContent = t('results.cleared');
   // Clear hides itself with the results; the focus goes on to what comes
   // next, choosing files, rather than falling to the page's body.
   if (clearButton.hidden && (document.activeElement === clearButton || document.activeElement === document.body)) {
@@ -141,13 +143,14 @@ clearButton.addEventListener('click', () => {
 });
 
 keepOffline({ bar: $('update'), button: $('reload-update') });
+mountLanguagePicker($('language'));
 
 // Whatever goes wrong is said in words on the page, never as a script
 // error's text thrown at the user.
 window.addEventListener('error', () => {
-  status.textContent = 'Something went wrong on this page. Reload it and try again.';
+  status.textContent = t('page.went-wrong');
 });
 window.addEventListener('unhandledrejection', (event) => {
   event.preventDefault();
-  status.textContent = 'Something went wrong on this page. Reload it and try again.';
+  status.textContent = t('page.went-wrong');
 });

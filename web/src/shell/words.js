@@ -1,3 +1,5 @@
+import { language, t } from '../i18n/catalogue.js';
+
 // Counts in words, for every thread of the page: "1 track", "2 tracks".
 export function plural(n, one, many = `${one}s`) {
   return `${n} ${n === 1 ? one : many}`;
@@ -24,17 +26,18 @@ export function clockTime(seconds) {
 }
 
 // A length as "3 min 57 s", or under a minute "6.9 s", tenths counted as
-// the seconds are, so that its whole seconds are the player's.
+// the seconds are, so that its whole seconds are the player's; past a day,
+// which only damaged times give, in days: "124 days".
 export function spokenLength(seconds) {
   if (seconds < 60) return `${(Math.floor(seconds * 10 + 1e-6) / 10).toFixed(1)} s`;
+  if (seconds > 86400) return `${Math.round(seconds / 86400).toLocaleString('en')} days`;
   const whole = wholeSeconds(seconds);
   return `${Math.floor(whole / 60)} min ${whole % 60} s`;
 }
 
-// A size in bytes as people read it.
+// A size in bytes as people read it, in the page's language.
 export function formatBytes(n) {
-  if (n < 1024) return `${n} bytes`;
-  if (n < 1 << 20) return `${(n / 1024).toFixed(1)} KiB`;
-  if (n < 1 << 30) return `${(n / (1 << 20)).toFixed(1)} MiB`;
-  return `${(n / (1 << 30)).toFixed(2)} GiB`;
+  if (n < 1024) return t('size.bytes', { n });
+  const [unit, scale, digits] = n < 1 << 20 ? ['KiB', 1024, 1] : n < 1 << 30 ? ['MiB', 1 << 20, 1] : ['GiB', 1 << 30, 2];
+  return `${(n / scale).toLocaleString(language(), { minimumFractionDigits: digits, maximumFractionDigits: digits })} ${unit}`;
 }

@@ -6,10 +6,12 @@
 // headers the server sends, while one from its own address would be bound
 // only by the policy in those headers, which a static server rarely sends.
 //
-// Two workers last: one converts a file at a time, the other reads the
-// converted songs. Both are started as the page loads, and a worker that
-// dies is started again for the next file. A WAV export and a zip each
-// get a worker of their own, ended once done or cancelled.
+// Workers that last: one converts files, a batch at a time, and two read the
+// converted songs, each one song at a time. They are started as the page
+// loads, and a worker that dies, or is ended, is started again for the
+// next file. A WAV export and a zip each get a worker of their own, ended
+// once done or cancelled.
+import { language } from '../i18n/catalogue.js';
 import wasmUrl from 'qel2mid-core.wasm?url';
 import conversionUrl from '../conversion/convert-worker.js?worker&url';
 import songUrl from '../song/song-worker.js?worker&url';
@@ -59,7 +61,8 @@ function core() {
 // 'wav' or 'zip'.
 export async function startWorker(kind) {
   const url = await once(kind, () => fetchScript(urls[kind]));
-  return new Worker(url, { type: 'module', name: kind });
+  // The worker's name carries the page's language (see i18n/catalogue.js).
+  return new Worker(url, { type: 'module', name: `qel2mid ${language()} ${kind}` });
 }
 
 // A worker that keeps one task at a time per id and says when it dies.
@@ -134,32 +137,117 @@ const unloaded = (file) =>
   `The page could not load its converter to convert ${file.name}: it needs the network ` +
   'once, on its first visit. Reload the page and try again.';
 
+// Song readers take one song at a time each, so that a song that takes
+// too long, or kills its worker, fails alone while the others, still
+// queued, go to the next reader free. The reader keeps to a budget of its
+// own (song/read-song.js); a song that outlasts this one too (a reading
+// stuck in the browser's memory) has its worker ended. Two readers, so
+// that one song at the end of its budget does not hold up every other.
+const SONG_READERS = 2;
+const SONG_SECONDS = 20;
+
+const tooLarge = (judged) => (judged
+  ? { ...judged, tooLarge: true }
+  : { playable: false, reason: 'it is too large to read here' });
+const lostReader = (judged) => (judged
+  ? { ...judged, tooLarge: true }
+  : { playable: false, reason: 'the browser ran out of memory while reading its notes' });
+
+// Reads one song in worker: resolves with { answer, dead } (dead when the
+// worker died or was ended, and must be started again).
+function readOne(worker, task) {
+  return new Promise((resolve) => {
+    let judged = null;
+    const timer = setTimeout(() => resolve({ answer: tooLarge(judged), dead: true }), SONG_SECONDS * 1000);
+    worker.onmessage = ({ data }) => {
+      if (data.id !== task.id) return;
+      if (data.type === 'judged') {
+        judged = data.judged;
+        return;
+      }
+      clearTimeout(timer);
+      resolve({ answer: data.picture, dead: false });
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      clearTimeout(timer);
+      resolve({ answer: lostReader(judged), dead: true });
+    };
+    // A small result's bytes, when the conversion gave them, are moved to
+    // the worker in place of its Blob: handing over a Blob costs the page
+    // a call to the browser's process, and the worker another to read it.
+    const { id, bytes, rewrites } = task;
+    if (bytes) worker.postMessage({ id, bytes, rewrites }, [bytes.buffer]);
+    else worker.postMessage({ id, blob: task.blob, rewrites });
+  });
+}
+
+function songReaders() {
+  const queue = [];
+  const waiting = [];
+  const nextTask = () => (queue.length > 0 ? Promise.resolve(queue.shift()) : new Promise((r) => waiting.push(r)));
+  const unloaded = { playable: false, reason: 'the page could not load its MIDI reader' };
+  async function reader() {
+    let worker = await startWorker('song').catch(() => null);
+    for (;;) {
+      const task = await nextTask();
+      worker = worker || (await startWorker('song').catch(() => null));
+      if (!worker) {
+        task.resolve(unloaded);
+        continue;
+      }
+      const { answer, dead } = await readOne(worker, task);
+      if (dead) {
+        worker.terminate();
+        worker = null;
+      }
+      task.resolve(answer);
+    }
+  }
+  for (let k = 0; k < SONG_READERS; k += 1) reader();
+  return (blob, rewrites, bytes) => new Promise((resolve) => {
+    const task = { id: nextId, blob, rewrites, bytes, resolve };
+    nextId += 1;
+    if (waiting.length > 0) waiting.shift()(task);
+    else queue.push(task);
+  });
+}
+
 export function createConverter() {
   const conversion = lasting('conversion', async (worker) => {
     worker.postMessage({ type: 'core', module: await core() });
   });
-  const songs = lasting('song', async () => {});
+  const readSong = songReaders();
 
   return {
-    // Converts file; resolves with the worker's reply, never rejects.
-    convert(file, onProgress) {
-      return request(conversion, { type: 'convert', file }, {
+    // Converts files, telling each one's result in order as
+    // onResults(from, results), the results of files[from] on, and a
+    // large file's progress as onProgress(index, done, total); resolves
+    // once every file has its result, never rejects. Files left without
+    // one when the worker dies, or could not be loaded, fail in words.
+    convert(files, { onProgress, onResults }) {
+      let told = 0;
+      const rest = (words) => {
+        onResults(told, files.slice(told).map((file) => failure(file, words(file))));
+      };
+      return request(conversion, { type: 'convert', files }, {
         onPartial(data) {
-          if (data.type !== 'progress') return false;
-          onProgress(data.done, data.total);
+          if (data.type === 'progress') onProgress(data.index, data.done, data.total);
+          else if (data.type === 'results') {
+            told = data.from + data.results.length;
+            onResults(data.from, data.results);
+          } else return false;
           return true;
         },
-        onCrash: () => failure(file, crashed(file)),
-        onUnloaded: () => failure(file, unloaded(file)),
+        onCrash: () => rest(crashed),
+        onUnloaded: () => rest(unloaded),
       });
     },
     // Reads a converted file, given where the conversion rewrote a tag
     // (or null); resolves with its song, as the song worker reads it.
-    picture(blob, rewrites) {
-      return request(songs, { blob, rewrites }, {
-        onCrash: () => ({ picture: { playable: false, reason: 'the browser ran out of memory while reading its notes' } }),
-        onUnloaded: () => ({ picture: { playable: false, reason: 'the page could not load its MIDI reader' } }),
-      }).then((data) => data.picture);
+    // A small result's bytes (or null) go in place of its Blob.
+    picture(blob, rewrites, bytes = null) {
+      return readSong(blob, rewrites, bytes);
     },
   };
 }

@@ -3,6 +3,7 @@
 // software then reads as the start of a track. Collapsed until opened;
 // its data- attributes are for scripts (doc/page.md).
 import { element } from '../shell/dom.js';
+import { shownName } from '../conversion/names.js';
 import { clockTime, plural, spokenLength } from '../shell/words.js';
 
 const FORMATS = {
@@ -24,6 +25,7 @@ function factList(pairs) {
 
 // The tempo and its changes over time, the first few of a long list.
 function tempoWords(facts) {
+  if (facts.smpte) return 'none: the song is timed in frames';
   const changes = facts.tempos;
   if (changes.length <= 1) return bpm(facts.tempo);
   const shown = changes.slice(0, 8).map((c) => `${bpm(c.bpm)} at ${clockTime(c.seconds)}`);
@@ -35,16 +37,24 @@ const channelWords = (channels) => (channels.length === 0
   ? 'no channel'
   : `${channels.length === 1 ? 'channel' : 'channels'} ${channels.map((c) => c + 1).join(', ')}`);
 
+// A track's name as the page shows every name: without controls and
+// direction marks or overrides, and isolated, so that a right-to-left
+// name cannot reorder the words around it.
+const nameOf = (name) => element('bdi', {}, shownName(name));
+
 function chunkList(tracks) {
   const list = element('ol', { class: 'chunks' });
   tracks.forEach((track, index) => {
-    const title = track.name ? `Track ${index + 1}, “${track.name}”` : `Track ${index + 1}`;
     const words = [plural(track.notes, 'note'), track.instrument || 'no instrument chosen',
       channelWords(track.channels)];
-    list.append(element('li', {
+    const item = element('li', {
       'data-chunk': '', 'data-name': track.name, 'data-notes': String(track.notes),
       'data-instrument': track.instrument, 'data-channels': track.channels.map((c) => c + 1).join(' '),
-    }, `${title}: ${words.join(', ')}`));
+    });
+    if (track.name) item.append(`Track ${index + 1}, “`, nameOf(track.name), '”');
+    else item.append(`Track ${index + 1}`);
+    item.append(`: ${words.join(', ')}`);
+    list.append(item);
   });
   return list;
 }
@@ -65,15 +75,27 @@ function rewriteWords(rewrites, tracks) {
     `${n === 1 ? 'one was' : `${n} were`} inside a track's events rather than a chunk's tag:`));
   const list = element('ol', { class: 'rewrite-list' });
   for (const { offset, track } of rewrites.inside) {
-    const name = tracks[track]?.name ? ` (“${tracks[track].name}”)` : '';
-    list.append(element('li', { 'data-rewrite-offset': String(offset) },
-      `At byte ${count(offset)}, in track ${track + 1}${name}: MIDI software will read MTrk there.`));
+    const item = element('li', { 'data-rewrite-offset': String(offset) }, `At byte ${count(offset)}, in track ${track + 1}`);
+    if (tracks[track]?.name) item.append(' (“', nameOf(tracks[track].name), '”)');
+    item.append(': MIDI software will read MTrk there.');
+    list.append(item);
   }
   part.append(list);
   if (rewrites.placed < rewrites.count) {
     part.append(element('p', {}, `Only the first ${count(rewrites.placed)} rewrites are placed here.`));
   }
   return part;
+}
+
+const keyWords = (key) => {
+  if (key === 'invalid') return 'the file\'s key signature is not valid';
+  return key || 'none given';
+};
+
+function resolutionWords({ smpte, division }) {
+  if (!smpte) return `${count(division)} ticks per beat`;
+  const frames = smpte.frames === 29 ? '29.97' : String(smpte.frames);
+  return `${frames} frames a second, ${plural(smpte.ticksPerFrame, 'tick')} a frame (SMPTE time)`;
 }
 
 // The inspector of a playable song: song.facts, song.seconds and
@@ -93,9 +115,9 @@ export function inspector(song) {
     ['Tracks', String(facts.tracks.length)],
     ['Length', spokenLength(song.seconds)],
     ['Tempo', tempoWords(facts)],
-    ['Time signature', facts.timeSignature],
-    ['Key', facts.key || 'none given'],
-    ['Resolution', `${count(facts.division)} ticks per beat`],
+    ['Time signature', facts.timeSignature === 'invalid' ? 'the file\'s time signature is not valid' : facts.timeSignature],
+    ['Key', keyWords(facts.key)],
+    ['Resolution', resolutionWords(facts)],
   ]));
   details.append(chunkList(facts.tracks));
   if (song.rewrites) {

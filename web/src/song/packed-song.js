@@ -1,60 +1,62 @@
-// A parsed song packed into a few flat arrays for its way between
-// threads, and unpacked again where it is played. A song of 150,000 notes
-// is some 300,000 event objects: handed over as they are, the browser
-// copies them one by one (more than a second), while the packed arrays
-// are moved whole and cost the page a tenth of the memory until played.
+// The song as the synthesizer is handed it: the clean MIDI file that the
+// song worker wrote from its reading (song/write-midi.js), { bytes,
+// tracks: [[start, end] of each track's events] }. It moves between
+// threads as one buffer and is read by the synthesizer itself, in its
+// worklet or in the WAV worker, so that the page never holds or copies the
+// events of a song one by one (a song of two million notes took seven
+// seconds of the page's thread to hand over as event objects).
 
-const META = ['fileName', 'timeDivision', 'duration', 'firstNoteOn', 'lastVoiceEventTick', 'format', 'bankOffset',
-  'isKaraokeFile', 'isMultiPort', 'isDLSRMIDI', 'tempoChanges', 'portChannelOffsetMap', 'loop', 'keyRange',
-  'binaryName'];
+// The number of data bytes of each channel message, by its high nibble.
+const CHANNEL_DATA = [0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 1, 1, 2, 0];
 
-const plainEvent = (e) => ({ ticks: e.ticks, statusByte: e.statusByte, data: Uint8Array.from(e.data) });
+// What the synthesizer's sequencer takes: a MIDI file's bytes and a name.
+export const songFile = (bytes, fileName) => ({ binary: bytes.buffer.slice(bytes.byteOffset,
+  bytes.byteOffset + bytes.length), fileName });
 
-function packTrack(track) {
-  const { events } = track;
-  const ticks = new Float64Array(events.length);
-  const status = new Uint8Array(events.length);
-  const starts = new Uint32Array(events.length + 1);
-  let size = 0;
-  for (const e of events) size += e.data.length;
-  const data = new Uint8Array(size);
-  events.forEach((e, k) => {
-    ticks[k] = e.ticks;
-    status[k] = e.statusByte;
-    data.set(e.data, starts[k]);
-    starts[k + 1] = starts[k] + e.data.length;
-  });
-  return { name: track.name, port: track.port, channels: [...track.channels], ticks, status, starts, data };
+// Calls visit(channel, at) for each note-on of the clean track between
+// start and end, at its velocity byte. The clean file gives every event
+// its own status byte and holds no other kind of event than these.
+function noteOns(bytes, start, end, visit) {
+  let at = start;
+  const number = () => {
+    let value = 0;
+    let byte;
+    do {
+      byte = bytes[at];
+      at += 1;
+      value = value * 128 + (byte & 0x7f);
+    } while (byte & 0x80);
+    return value;
+  };
+  while (at < end) {
+    number();
+    const status = bytes[at];
+    at += 1;
+    if (status === 0xff || status === 0xf0) {
+      if (status === 0xff) at += 1;
+      // The length is read first: it moves at past itself.
+      const length = number();
+      at += length;
+    } else {
+      if ((status & 0xf0) === 0x90) visit(status & 0x0f, at + 1);
+      at += CHANNEL_DATA[status >> 4];
+    }
+  }
 }
 
-// Returns { packed, transfer }: the buffers to move with it.
-export function packMidi(midi) {
-  const packed = { meta: {}, rmidiInfo: {}, extraMetadata: midi.extraMetadata.map(plainEvent),
-    lyrics: midi.lyrics.map(plainEvent), tracks: midi.tracks.map(packTrack) };
-  for (const key of META) packed.meta[key] = midi[key];
-  const timeline = new Uint32Array(midi.timeline.length * 2);
-  midi.timeline.forEach((t, k) => {
-    timeline[2 * k] = t.tr;
-    timeline[2 * k + 1] = t.ev;
-  });
-  packed.timeline = timeline;
-  const transfer = [timeline.buffer];
-  for (const t of packed.tracks) transfer.push(t.ticks.buffer, t.status.buffer, t.starts.buffer, t.data.buffer);
-  return { packed, transfer };
-}
-
-// The song as the synthesizer's BasicMIDI.copyFrom and its sequencer take
-// it: the fields of a parsed song, its events plain objects.
-export function unpackMidi(packed) {
-  const tracks = packed.tracks.map((t) => ({
-    name: t.name,
-    port: t.port,
-    channels: new Set(t.channels),
-    events: Array.from(t.ticks, (ticks, k) => ({
-      ticks, statusByte: t.status[k], data: t.data.subarray(t.starts[k], t.starts[k + 1]),
-    })),
-  }));
-  const timeline = [];
-  for (let k = 0; k < packed.timeline.length; k += 2) timeline.push({ tr: packed.timeline[k], ev: packed.timeline[k + 1] });
-  return { ...packed.meta, rmidiInfo: {}, extraMetadata: packed.extraMetadata, lyrics: packed.lyrics, tracks, timeline };
+// A copy of the clean file in which the given file tracks' notes on the
+// given synthesizer channels ([{ track, channel }]) start with a velocity
+// of 0, as note-offs, so that they stay silent while every controller,
+// program and tempo change still takes effect. tracks are the song
+// worker's, each with its channelOffset.
+export function withoutNotes(midi, silenced, tracks) {
+  const bytes = midi.bytes.slice();
+  for (const { track, channel } of silenced) {
+    const offset = tracks[track].channelOffset;
+    const [start, end] = midi.tracks[track];
+    noteOns(bytes, start, end, (c, at) => {
+      if (c + offset === channel) bytes[at] = 0;
+    });
+  }
+  return bytes;
 }

@@ -18,10 +18,11 @@ export function pitchName(midi) {
   return `${NAMES[midi % 12]}${Math.floor(midi / 12) - 1}`;
 }
 
-// A step between time labels that leaves room for about eight of them.
+// A step between time labels that leaves room for about eight of them,
+// however long the song: past the list, whole hours by powers of ten.
 function timeStep(seconds) {
-  const steps = [0.25, 0.5, 1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 1800, 3600];
-  return steps.find((s) => seconds / s <= 8) || 7200;
+  const steps = [0.25, 0.5, 1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 1800, 3600, 7200];
+  return steps.find((s) => seconds / s <= 8) || 3600 * 10 ** Math.ceil(Math.log10(seconds / 8 / 3600));
 }
 
 function timeLabel(t) {

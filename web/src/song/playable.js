@@ -2,9 +2,8 @@
 // as they judge it: a header chunk, then as many track chunks as the
 // header promises, or as many as it holds before it ends. Chunks of other kinds between them are skipped, as the
 // standard asks; whatever follows the last promised track is ignored; an
-// empty track is an empty track. The tracks found are handed on as a
-// clean file (header, then the tracks alone), so that the note reader
-// never meets the bytes that readers skip.
+// empty track is an empty track. The tracks found are handed on alone,
+// so that the song reader never meets the bytes that readers skip.
 import { plural } from '../shell/words.js';
 
 const tagOf = (bytes) => String.fromCharCode(bytes[0], bytes[1], bytes[2], bytes[3]);
@@ -37,6 +36,7 @@ export function judgeMidi(size, read) {
     return { playable: false, reason: 'its MIDI header is cut short' };
   }
   const header = { format: u16(head, 8), promised: u16(head, 10), division: u16(head, 12) };
+  if (header.promised === 0) return { playable: false, reason: 'its header promises no track' };
   const tracks = [];
   const chunks = [];
   let at = 8 + headerLength;
@@ -60,28 +60,4 @@ export function judgeMidi(size, read) {
     at += 8 + length;
   }
   return { playable: true, header, tracks, chunks, trailing: size - at, cutShort: null };
-}
-
-const END_OF_TRACK = [0x00, 0xff, 0x2f, 0x00];
-
-// A clean MIDI file of the header and the given tracks, an empty track
-// given an end-of-track event so that every reader takes it.
-export function cleanMidi(header, tracks) {
-  const bodies = tracks.map((t) => (t.length === 0 ? Uint8Array.from(END_OF_TRACK) : t));
-  const total = 14 + bodies.reduce((sum, t) => sum + 8 + t.length, 0);
-  const out = new Uint8Array(total);
-  const data = new DataView(out.buffer);
-  out.set([0x4d, 0x54, 0x68, 0x64], 0);
-  data.setUint32(4, 6);
-  data.setUint16(8, header.format);
-  data.setUint16(10, bodies.length);
-  data.setUint16(12, header.division);
-  let at = 14;
-  for (const body of bodies) {
-    out.set([0x4d, 0x54, 0x72, 0x6b], at);
-    data.setUint32(at + 4, body.length);
-    out.set(body, at + 8);
-    at += 8 + body.length;
-  }
-  return out;
 }

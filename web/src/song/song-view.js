@@ -10,6 +10,19 @@ import { formatBytes, plural, spokenLength } from '../shell/words.js';
 
 const count = (n) => n.toLocaleString('en');
 
+const DAY = 86400;
+
+// A track read only up to a byte that cannot be read, in words.
+function stoppedWords(stopped) {
+  const [first] = stopped;
+  if (stopped.length === 1) {
+    return `Track ${first.track + 1} cannot be read past byte ${count(first.at)} (it holds ${first.why}); ` +
+      'what comes before is drawn and played.';
+  }
+  return `${stopped.length} tracks cannot be read to their end; each is drawn and played up to its first byte ` +
+    `that cannot be read (track ${first.track + 1} holds ${first.why}).`;
+}
+
 // What the row says of the song before it is drawn.
 function songNotes(song, note) {
   if (song.cutShort) {
@@ -20,16 +33,15 @@ function songNotes(song, note) {
     note(`${formatBytes(song.trailing)} after the last track are not part of the song; ` +
       'MIDI players ignore them.', 'info');
   }
-  if (song.skippedTracks > 0) {
-    note(song.skippedTracks === 1
-      ? 'One track could not be read and is left out of the picture.'
-      : `${song.skippedTracks} tracks could not be read and are left out of the picture.`, 'info');
-  }
+  if (song.stopped?.length > 0) note(stoppedWords(song.stopped), 'info');
   if (!song.notes) {
-    note('The result is too large to draw here; open it in a MIDI player.', 'info');
-  } else if (song.notes.count === 0) {
-    note('The result is a MIDI file with no notes to draw or play.', 'info');
+    note('The song is too large to read here; open it in a MIDI player.', 'info');
+    return;
   }
+  if (song.seconds > DAY) {
+    note(`The song lasts ${count(Math.round(song.seconds / DAY))} days: its times look damaged.`, 'info');
+  }
+  if (song.notes.count === 0) note('The result is a MIDI file with no notes to draw or play.', 'info');
 }
 
 // The legend names the file's tracks that have notes, with their

@@ -1,0 +1,125 @@
+// One reading of each converted song, by rules a musician can rely on, and
+// the only one: the row's words, the picture, the inspector, the player
+// and the exports all take what it gives. It is a plain walk of the bytes,
+// with no page and no synthesizer, so that it runs in a worker and in node
+// alike, and its work and memory follow the file, never what an event
+// claims: an event that claims more bytes than its track holds ends the
+// track's reading there.
+import { judgeMidi } from './playable.js';
+import { clockOf, tempoList, tempoMap, timingOf } from './song-time.js';
+import { readNotes } from './song-notes.js';
+import { channelOffsets, instruments } from './programs.js';
+import { scanTrack, songGather } from './track-scan.js';
+import { midiWriter } from './write-midi.js';
+
+// A song past its budget of time or notes is not read further: it is too
+// large to read here, and says so.
+export class TooLarge extends Error {
+  constructor(what) {
+    super(`the song is too large to read here (${what})`);
+    this.tooLarge = true;
+  }
+}
+
+export const LIMITS = { ms: 10000, notes: 4000000 };
+
+// The budget of one reading: the time is looked at every 65,536 events.
+function budgetOf({ ms = LIMITS.ms, notes = LIMITS.notes, now = () => performance.now() } = {}) {
+  const deadline = now() + ms;
+  let events = 0;
+  let total = 0;
+  return {
+    step() {
+      events += 1;
+      if ((events & 0xffff) === 0 && now() > deadline) throw new TooLarge(`more than ${ms} ms`);
+    },
+    notes(n) {
+      total += n;
+      if (total > notes) throw new TooLarge(`more than ${notes} notes`);
+    },
+  };
+}
+
+function pitchRange(notes) {
+  let low = 127;
+  let high = 0;
+  for (let k = 0; k < notes.count; k += 1) {
+    low = Math.min(low, notes.pitch[k]);
+    high = Math.max(high, notes.pitch[k]);
+  }
+  return { low, high };
+}
+
+const channelList = (mask) => Array.from({ length: 16 }, (_, c) => c).filter((c) => mask & (1 << c));
+
+// What the inspector says of the song's time.
+function timeFacts(timing, map, gathered) {
+  return {
+    smpte: timing.ticksPerSecond ? { frames: timing.frames, ticksPerFrame: timing.ticksPerFrame } : null,
+    tempos: tempoList(timing, map),
+    tempo: gathered.firstTempo > 0 ? 6e7 / gathered.firstTempo : 120,
+    timeSignature: gathered.timeSignature ?? '4/4',
+    key: gathered.key,
+  };
+}
+
+// Reads the song of header ({ format, division }) and its tracks' bytes.
+// limits is { ms, notes, now }, LIMITS where not given; a song past them
+// throws TooLarge. Returns { playable: false, reason } where its timing
+// gives no time, else { playable: true, facts (what the inspector shows),
+// seconds, notes (flat arrays), low, high, midi: { bytes, tracks } (the
+// clean file for the synthesizer, and where each track's events lie in
+// it) }.
+export function readTracks(header, bodies, limits) {
+  const timing = timingOf(header.division);
+  if (timing.reason) return { playable: false, reason: timing.reason };
+  const budget = budgetOf(limits);
+  const gathered = songGather();
+  let offset = 0;
+  const scanned = bodies.map((bytes, index) => {
+    // Format 2 plays its tracks one after another.
+    const track = scanTrack(bytes, index, header.format === 2 ? offset : 0, gathered, budget);
+    offset = track.endTick;
+    return track;
+  });
+  const endTick = scanned.reduce((most, t) => Math.max(most, t.endTick), 0);
+  const map = tempoMap(timing, gathered.tempoTicks, gathered.tempoUs);
+  const clock = clockOf(timing, map);
+  const seconds = clock(endTick);
+  const count = scanned.reduce((sum, t) => sum + t.notes, 0);
+  const writer = midiWriter(timing, bodies.length);
+  const song = { tracks: scanned, clock, seconds, smpte: Boolean(timing.ticksPerSecond), endTick, notes: count };
+  const notes = readNotes(bodies, song, writer, budget);
+  const offsets = channelOffsets(scanned);
+  const named = instruments(scanned, gathered.programs, offsets);
+  const tracks = scanned.map((t, k) => {
+    const channels = channelList(t.channelMask);
+    return {
+      name: t.name, notes: t.notes, instrument: named[k], channels,
+      // The synthesizer's channels of the track, for the player's mutes (a
+      // file with MIDI ports uses more than sixteen).
+      synthChannels: channels.map((c) => c + offsets[k]), channelOffset: offsets[k],
+      stop: t.stop, readBytes: t.readBytes,
+    };
+  });
+  return {
+    playable: true,
+    facts: { format: header.format, division: header.division, tracks, ...timeFacts(timing, map, gathered) },
+    seconds,
+    notes,
+    ...pitchRange(notes),
+    midi: writer.finish(),
+  };
+}
+
+// The song of a whole converted file in memory, judged as the page judges
+// it: { playable: false, reason } or readTracks' reading, with the chunk
+// walk's trailing bytes and cut-short words. For tests and the fuzzer; the
+// song worker reads a file too large to hold whole in slices.
+export function readMidi(bytes, limits) {
+  const judged = judgeMidi(bytes.length, (at, n) => bytes.subarray(at, at + n));
+  if (!judged.playable) return judged;
+  const bodies = judged.tracks.map(([start, end]) => bytes.subarray(start, end));
+  const read = readTracks(judged.header, bodies, limits);
+  return read.playable ? { ...read, trailing: judged.trailing, cutShort: judged.cutShort } : read;
+}

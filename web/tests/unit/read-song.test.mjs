@@ -1,0 +1,61 @@
+// The page's song reader, on its own in node: each rule's song read as the
+// page reads it, and the clean file that the synthesizer is handed read
+// back by the synthesizer's own parser, which must keep every track, every
+// note and the length.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { BasicMIDI } from 'spessasynth_core';
+import { withoutNotes } from '../../src/song/packed-song.js';
+import { readMidi } from '../../src/song/read-song.js';
+import { probeSong } from '../probe.mjs';
+import { RULES, songBytes } from '../song-rules.mjs';
+
+const close = (a, b) => Math.abs(a - b) < 0.0005;
+
+function synthesizerReading(midi) {
+  const parsed = BasicMIDI.fromArrayBuffer(midi.bytes.buffer.slice(0, midi.bytes.length));
+  const notes = parsed.tracks.reduce((sum, t) => sum + t.events.filter((e) => (e.statusByte & 0xf0) === 0x90 &&
+    e.data[1] > 0).length, 0);
+  return { tracks: parsed.tracks.length, notes, seconds: parsed.duration };
+}
+
+for (const rule of RULES) {
+  test(`${rule.file}: ${rule.why}`, () => {
+    const read = readMidi(songBytes(rule.song));
+    if (rule.playable === false) {
+      assert.equal(read.playable, false);
+      assert.match(read.reason, rule.reason);
+      return;
+    }
+    assert.equal(read.playable, true, read.reason);
+    const { facts } = read;
+    if (rule.seconds !== undefined) assert.ok(close(read.seconds, rule.seconds), `${read.seconds} s, not ${rule.seconds}`);
+    assert.equal(read.notes.count, rule.notes);
+    if (rule.tempo !== undefined) assert.ok(close(facts.tempo, rule.tempo), `tempo ${facts.tempo}`);
+    assert.equal(facts.key, rule.key ?? null);
+    assert.equal(facts.timeSignature, rule.timeSignature ?? '4/4');
+    assert.deepEqual(facts.tracks.map((t) => ({ name: t.name, notes: t.notes, instrument: t.instrument,
+      channels: t.channels.map((c) => c + 1).join(' ') })), rule.tracks);
+    assert.equal(facts.tracks.filter((t) => t.stop !== null).length, rule.stopped ?? 0, 'tracks stopped short');
+    for (const value of [read.seconds, ...read.notes.time, ...read.notes.duration]) {
+      assert.ok(Number.isFinite(value) && value >= 0, `a time of ${value}`);
+    }
+    const heard = synthesizerReading(read.midi);
+    assert.equal(heard.tracks, rule.tracks.length, 'the synthesizer dropped a track');
+    assert.equal(heard.notes, rule.notes, 'the synthesizer hears other notes');
+    if (rule.seconds !== undefined) assert.ok(close(heard.seconds, read.seconds), `the synthesizer plays ${heard.seconds} s`);
+  });
+}
+
+// Guards against a mute that stepped over a meta event's length wrongly
+// and silenced nothing: in the player's probe song, Harmony shares the
+// clarinet's channel, and muting it takes its note out and no other.
+test('a muted track\'s notes on a shared channel are taken out of the clean file, and no other', () => {
+  const bytes = Buffer.from(probeSong().toString('latin1').replaceAll('ABrk', 'MTrk').replace('ABhd', 'MThd'), 'latin1');
+  const read = readMidi(bytes);
+  const names = read.facts.tracks.map((t) => t.name);
+  const counts = (r) => Object.fromEntries(r.facts.tracks.map((t, k) => [names[k], t.notes]));
+  const harmony = names.indexOf('Harmony');
+  const again = readMidi(withoutNotes(read.midi, [{ track: harmony, channel: 1 }], read.facts.tracks));
+  assert.deepEqual(counts(again), { ...counts(read), Harmony: 0 });
+});
