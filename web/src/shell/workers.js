@@ -16,6 +16,7 @@ import wasmUrl from 'qel2mid-core.wasm?url';
 import conversionUrl from '../conversion/convert-worker.js?worker&url';
 import songUrl from '../song/song-worker.js?worker&url';
 import wavUrl from '../player/wav-worker.js?worker&url';
+import encodeUrl from '../player/encode-worker.js?worker&url';
 import zipUrl from '../conversion/zip-worker.js?worker&url';
 import { songReaders } from './song-readers.js';
 
@@ -37,7 +38,10 @@ async function compileCore() {
   }
 }
 
-const urls = { conversion: conversionUrl, song: songUrl, wav: wavUrl, zip: zipUrl };
+const urls = { conversion: conversionUrl, song: songUrl, wav: wavUrl, zip: zipUrl, encode: encodeUrl };
+// The encoders' worker is fetched on its first use only: it is most of
+// the page's code, and most visits export no MP3 or Opus.
+const ON_FIRST_USE = new Set(['encode']);
 const loaded = {};
 
 // Each is fetched at once; one that failed (the network was lost before
@@ -59,7 +63,7 @@ function core() {
 }
 
 // Resolves with a started worker of that kind: 'conversion', 'song',
-// 'wav' or 'zip'.
+// 'wav', 'encode' or 'zip'.
 export async function startWorker(kind) {
   const url = await once(kind, () => fetchScript(urls[kind]));
   // The worker's name carries the page's language (see i18n/catalogue.js).
@@ -177,21 +181,21 @@ export function createConverter() {
   };
 }
 
-// Renders a song to a WAV in a worker of its own: message is what
-// wav-worker.js takes. Returns { done, cancel() }: done resolves with the
+// Renders a song in a worker of its own, of kind 'wav' or 'encode':
+// message is what wav-worker.js or encode-worker.js takes. Returns { done, cancel() }: done resolves with the
 // Blob, or rejects with the page's words (error.words) and a script's
 // own text (error.detail); cancel ends the worker, and done never settles.
-export function renderWav(message, onProgress) {
+export function renderAudio(kind, message, onProgress) {
   let worker = null;
   let cancelled = false;
   const fail = (words, detail) => Object.assign(new Error(words), { words, detail });
-  const done = startWorker('wav').then((started) => new Promise((resolve, reject) => {
+  const done = startWorker(kind).then((started) => new Promise((resolve, reject) => {
     worker = started;
     if (cancelled) worker.terminate();
     worker.onmessage = ({ data }) => {
       if (data.type === 'progress') return onProgress(data.done, data.total);
       worker.terminate();
-      return data.ok ? resolve(data.blob) : reject(fail('the song could not be rendered', data.detail));
+      return data.ok ? resolve(data.blob) : reject(fail(data.words || 'the song could not be rendered', data.detail));
     };
     worker.onerror = (event) => {
       event.preventDefault();
@@ -211,5 +215,7 @@ export function renderWav(message, onProgress) {
   };
 }
 
-for (const key of Object.keys(urls)) once(key, () => fetchScript(urls[key])).catch(() => {});
+for (const key of Object.keys(urls)) {
+  if (!ON_FIRST_USE.has(key)) once(key, () => fetchScript(urls[key])).catch(() => {});
+}
 core().catch(() => {});
