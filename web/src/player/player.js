@@ -11,7 +11,8 @@
 //              seconds: its length, legend: [{ track, label, item }] the
 //              legend's entry of each track with notes, which the player
 //              makes the label of that track's mute checkbox, with its
-//              solo and volume beside it }
+//              solo and volume beside it, lyrics: [{ seconds, bytes }]
+//              the song worker's lyric events (lyrics-view.js) }
 //     hooks  { position(seconds or null): moves the picture's cursor, null
 //              hides it; playing(true or false): the song started or
 //              stopped, by its controls, its end, Escape or another
@@ -27,6 +28,7 @@
 // whatever plays (playback.js).
 import { element } from '../shell/dom.js';
 import { createPlayback } from './playback.js';
+import { mountLyrics } from './lyrics-view.js';
 import { shapeControls } from './shape-controls.js';
 import { trackControls } from './track-controls.js';
 import { clockTime as clock } from '../shell/words.js';
@@ -101,6 +103,8 @@ export function mountPlayer(slot, song, hooks) {
   let wasPlaying = false;
   const playback = createPlayback(song, update);
   slot.append(shapeControls(slot, song, playback), ui.note);
+  const lyrics = mountLyrics(song, song.legend || []);
+  if (lyrics) slot.append(lyrics.element);
 
   function showTime(t) {
     ui.time.textContent = `${clock(t)} / ${clock(playback.duration)}`;
@@ -113,6 +117,7 @@ export function mountPlayer(slot, song, hooks) {
     showTime(dragging ? Number(ui.seek.value) : t);
     const shown = playback.state !== 'stopped' || t > 0;
     hooks.position(shown ? Math.min(t, song.seconds) : null);
+    lyrics?.at(shown ? t : null);
     slot.dataset.position = t.toFixed(3);
     slot.dataset.voices = String(playback.voices());
   }

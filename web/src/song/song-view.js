@@ -122,7 +122,7 @@ function mountSong(figure, job, song, hooks) {
   figure.before(slot);
   const player = mountPlayer(slot, {
     name: shownName(job.outName), midi: song.midi, notes: song.notes, tracks: song.facts.tracks,
-    seconds: song.seconds, legend: entries,
+    seconds: song.seconds, legend: entries, lyrics: song.lyrics,
   }, {
     position(seconds) {
       const drawn = geometry();

@@ -9,6 +9,11 @@ import { META, walkEvents } from './midi-events.js';
 const NOTE_ON = 0x90;
 const PROGRAM = 0xc0;
 const TRACK_NAME = 0x03;
+const LYRIC = 0x05;
+// A song's lyrics are kept to this many events of this many bytes each, so
+// that their memory follows the song's words, not what a file claims.
+export const MAX_LYRICS = 20000;
+const MAX_LYRIC_BYTES = 256;
 const MIDI_PORT = 0x21;
 const TEMPO = 0x51;
 const TIME_SIGNATURE = 0x58;
@@ -41,10 +46,11 @@ export function tempoValue(bytes, start, end) {
   return (bytes[start] << 16) | (bytes[start + 1] << 8) | bytes[start + 2];
 }
 
-// What the song gathers from its tracks, each list in file order.
+// What the song gathers from its tracks, each list in file order (the
+// lyrics' bytes and ticks among them).
 export function songGather() {
   return {
-    tempoTicks: [], tempoUs: [], firstTempo: 0, timeSignature: null, key: null,
+    tempoTicks: [], tempoUs: [], firstTempo: 0, timeSignature: null, key: null, lyrics: [],
     programs: { tick: [], track: [], channel: [], program: [] },
   };
 }
@@ -53,6 +59,11 @@ function metaEvent(bytes, event, tick, facts, song) {
   const { meta, start, end } = event;
   if (meta === TRACK_NAME && facts.name === null) {
     facts.name = eventText(bytes.subarray(start, end));
+    // Its bytes too, which the page reads again in the encoding its
+    // reader picks.
+    facts.nameBytes = bytes.slice(start, end);
+  } else if (meta === LYRIC) {
+    if (song.lyrics.length < MAX_LYRICS) song.lyrics.push({ tick, bytes: bytes.slice(start, Math.min(end, start + MAX_LYRIC_BYTES)) });
   } else if (meta === TEMPO) {
     const us = tempoValue(bytes, start, end);
     if (us > 0) {
@@ -100,7 +111,7 @@ function channelEvent(bytes, event, tick, facts, song) {
 // where and why its reading stopped.
 export function scanTrack(bytes, index, offset, song, budget) {
   const facts = {
-    index, name: null, notes: 0, channelMask: 0, noteChannelMask: 0, firstNote: null, ownProgram: null,
+    index, name: null, nameBytes: null, notes: 0, channelMask: 0, noteChannelMask: 0, firstNote: null, ownProgram: null,
     ports: [], lastVoiceTick: -1, programs: [],
   };
   const walked = walkEvents(bytes, (event) => {
