@@ -35,11 +35,11 @@ export default [
   // under Node.js alone.
   {
     files: ['npm/package/**/*.js'],
-    ignores: ['npm/package/bin/**'],
+    ignores: ['npm/package/command/**'],
     languageOptions: { globals: globals['shared-node-browser'] },
   },
   {
-    files: ['npm/package/bin/**/*.js'],
+    files: ['npm/package/command/**/*.js'],
     languageOptions: { globals: globals.node },
   },
   // Build scripts, tests and benchmarks run under Node.js; the tests and

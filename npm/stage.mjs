@@ -1,8 +1,10 @@
 // Lays out the npm package in a folder of its own, ready for npm pack:
 // the files of package/, the version of the project's CMakeLists.txt, the
-// licence, the page's WebAssembly module inlined as base64, and the notice
-// of the C library linked into that module, as every release package
-// carries the notices of what it links.
+// licence, the one loader of the module (the page's
+// web/src/conversion/core.js, copied as core.js), the page's WebAssembly
+// module inlined as base64, and the notice of the C library linked into
+// that module, as every release package carries the notices of what it
+// links.
 //
 //   node npm/stage.mjs <qel2mid.wasm> <version> <out folder>
 import { chmodSync, copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -22,21 +24,28 @@ manifest.version = version;
 const notice = 'COPYRIGHT.wasi-libc';
 manifest.files?.push(notice);
 
+// The package's files as package.json lists them, each from package/ but
+// the loader, the module and the notice.
+const made = {
+  [notice]: (to) => copyFileSync(join(here, '..', 'release', 'notices', notice), to),
+  'core.js': (to) => copyFileSync(join(here, '..', 'web', 'src', 'conversion', 'core.js'), to),
+  'qel2mid.wasm.js': (to) =>
+    writeFileSync(
+      to,
+      "// The qel2mid core, compiled to WebAssembly: the page's own module, as base64.\n" +
+        `export default '${readFileSync(wasm).toString('base64')}';\n`,
+    ),
+};
+
 rmSync(out, { recursive: true, force: true });
-mkdirSync(join(out, 'bin'), { recursive: true });
+mkdirSync(out, { recursive: true });
 writeFileSync(join(out, 'package.json'), `${JSON.stringify(manifest, null, 2)}\n`);
-for (const file of ['index.js', 'index.d.ts', 'core.js', 'README.md', 'bin/qel2mid.js']) {
-  copyFileSync(join(from, file), join(out, file));
+for (const file of [...manifest.files, 'LICENSE']) {
+  const to = join(out, file);
+  mkdirSync(dirname(to), { recursive: true });
+  if (made[file]) made[file](to);
+  else copyFileSync(file === 'LICENSE' ? join(here, '..', 'LICENSE') : join(from, file), to);
+  // Fixed modes, whatever the umask of the clone: npm packs them as they are.
+  chmodSync(to, file.startsWith('bin/') ? 0o755 : 0o644);
 }
-copyFileSync(join(here, '..', 'LICENSE'), join(out, 'LICENSE'));
-copyFileSync(join(here, '..', 'release', 'notices', notice), join(out, notice));
-writeFileSync(
-  join(out, 'qel2mid.wasm.js'),
-  '// The qel2mid core, compiled to WebAssembly: the page\'s own module, as base64.\n' +
-    `export default '${readFileSync(wasm).toString('base64')}';\n`,
-);
-// Fixed modes, whatever the umask of the clone: npm packs them as they are.
-for (const file of ['package.json', 'index.js', 'index.d.ts', 'core.js', 'README.md', 'LICENSE', notice, 'qel2mid.wasm.js']) {
-  chmodSync(join(out, file), 0o644);
-}
-chmodSync(join(out, 'bin/qel2mid.js'), 0o755);
+chmodSync(join(out, 'package.json'), 0o644);

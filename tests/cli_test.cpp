@@ -13,6 +13,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -1001,17 +1002,56 @@ std::vector<Cli_case> Interrupt_cases()
                           {"out.mid", ""},
                           {"status", std::string(status) + "\n"}}});
     }
-    // Ignored at start, SIGINT stays ignored: the run goes on once the
-    // source ends, and completes.
-    cases.push_back({"SIGINT ignored at start",
-                     "a signal that the caller ignores ending the run",
+    // Ignored at start, a signal stays ignored: the run goes on once the
+    // source ends, and completes. A script's background job starts with
+    // SIGINT ignored, nohup ignores SIGHUP, and a shell's trap '' the
+    // signal it names.
+    for (const auto &[signal, how, ignoring] :
+         {std::tuple{"INT", "by a background job", ""},
+          {"HUP", "by nohup", "nohup "},
+          {"TERM", "by a trap", "trap '' TERM; "}}) {
+        cases.push_back(
+            {std::string("SIG") + signal + " ignored at start, " + how,
+             "a signal that the caller ignores ending the run",
+             Posix_only,
+             {{"a.qel", qel}},
+             Make_fifo,
+             ignoring + wait_then + signal +
+                 " $!; exec 3>&-; wait $!; echo $? > status",
+             complete,
+             0,
+             {{"a.qel", qel}, {"out.mid", mid}, {"status", "0\n"}}});
+    }
+    // SIGTERM while the tool waits in a call: to open a FIFO that has no
+    // writer, and to write to a FIFO that is full, which a reader holds
+    // open and never reads. Linux names the wait in each thread's wchan;
+    // the shell waits until one of the tool's threads is in it.
+    const std::string until_waiting =
+        " & until grep -qs -e wait_for_partner -e pipe_write "
+        "/proc/$!/task/*/wchan; do sleep 0.01; done; kill -TERM $!; "
+        "wait $! 2>/dev/null; echo $? > status";
+    cases.push_back(
+        {"SIGTERM while the source FIFO has no writer",
+         "a signal that waits, unhandled, for the open to return",
+         Posix_only,
+         {{"a.qel", qel}, {"out.mid", "an older song"}},
+         Make_fifo,
+         "env --default-signal=TERM qel2mid fifo out.mid" + until_waiting,
+         "",
+         0,
+         {{"a.qel", qel}, {"out.mid", "an older song"}, {"status", "143\n"}}});
+    const std::string large_qel = qel + std::string(std::size_t{1} << 20, 'U');
+    cases.push_back({"SIGTERM while the destination FIFO is full",
+                     "a signal that waits, unhandled, for the write to return",
                      Posix_only,
-                     {{"a.qel", qel}},
+                     {{"a.qel", large_qel}},
                      Make_fifo,
-                     wait_then + "INT $!; exec 3>&-; wait $!; echo $? > status",
-                     complete,
+                     "exec 3<>fifo; env --default-signal=TERM qel2mid a.qel "
+                     "fifo" +
+                         until_waiting,
+                     "",
                      0,
-                     {{"a.qel", qel}, {"out.mid", mid}, {"status", "0\n"}}});
+                     {{"a.qel", large_qel}, {"status", "143\n"}}});
     return cases;
 }
 
@@ -1102,6 +1142,16 @@ std::vector<Cli_case> All_cases()
     return cases;
 }
 
+// True when the file starts with "#!", as a script that the system hands
+// to its interpreter does.
+bool Is_script(const char *path)
+{
+    std::ifstream in(Path(path), std::ios::binary);
+    char start[2] = {};
+    in.read(start, sizeof start);
+    return start[0] == '#' && start[1] == '!';
+}
+
 // Names the case, not its bytes, when GoogleTest lists a parameter.
 void PrintTo(const Cli_case &c, std::ostream *os)
 {
@@ -1131,14 +1181,18 @@ TEST_P(Cli, runs_as_the_table_says)
     // Nor with no descriptor to spare beyond the three standard streams,
     // and neither does a tool that loads libraries (the sanitizers' build
     // even spins for ever); another build given by QEL2MID_TOOL is taken to
-    // be static, as the musl build is. An emulator, which starts the tool
-    // of another CPU's build, needs descriptors as a wrapper does.
+    // be static, as the musl build is, unless it is a script, whose
+    // interpreter must open the script itself (the npm and Python
+    // commands). An emulator, which starts the tool of another CPU's
+    // build, needs descriptors as a wrapper does.
+    const char *other_tool = std::getenv("QEL2MID_TOOL");
     if (c.command.find("ulimit -n") != std::string::npos &&
         (std::getenv("QEL2MID_WRAPPER") != nullptr ||
          std::string(QEL2MID_TOOL_RUNNER).size() != 0 ||
-         (std::getenv("QEL2MID_TOOL") == nullptr && !QEL2MID_TOOL_STATIC))) {
-        GTEST_SKIP() << "a wrapper or a dynamic loader needs descriptors "
-                        "of its own";
+         (other_tool == nullptr && !QEL2MID_TOOL_STATIC) ||
+         (other_tool != nullptr && Is_script(other_tool)))) {
+        GTEST_SKIP() << "a wrapper, a dynamic loader or a script's "
+                        "interpreter needs descriptors of its own";
     }
     SCOPED_TRACE(std::string("guards against: ") + c.guards);
     const fs::path home = fs::current_path();

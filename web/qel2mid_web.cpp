@@ -130,6 +130,26 @@ std::uint32_t Stream_rewrite(char *data, std::uint32_t len)
     return static_cast<std::uint32_t>(Rewrite_tags(data, len));
 }
 
+// What a front end that streams must know of the core, so that it writes
+// none of it again: result[0] is the block that the copy reads at a time,
+// result[1] the size of a tag (the header step's read), result[2] the most
+// that a block leaves unsettled, and result[3] to result[9] the numbers of
+// the run's endings, in the order of outcome.h.
+QEL2MID_EXPORT("qel2mid_stream_facts")
+void Stream_facts(std::uint32_t *result)
+{
+    result[0] = static_cast<std::uint32_t>(Copy_block_size);
+    result[1] = static_cast<std::uint32_t>(Tag_size);
+    result[2] = static_cast<std::uint32_t>(Tag_size - 1);
+    const Run_ending endings[] = {Ended_usage,       Ended_not_found,
+                                  Ended_same_file,   Ended_no_destination,
+                                  Ended_read_failed, Ended_write_failed,
+                                  Ended_complete};
+    for (std::size_t k = 0; k < sizeof endings / sizeof endings[0]; ++k) {
+        result[3 + k] = static_cast<std::uint32_t>(endings[k]);
+    }
+}
+
 // The messages of a run that ended so (a Run_ending, in the order of
 // outcome.h), naming the source and the destination as given (strings
 // ended by a zero byte, either null when the ending does not name it), in

@@ -1,6 +1,6 @@
 // qel2mid for programs: the tool's conversion of a Qel file into a
 // Standard MIDI File, in memory or as a stream, with the tool's own core.
-import { openCore, Rewriter } from './core.js';
+import { openCore, Rewriter } from './stream.js';
 
 function checked(bytes) {
   if (!(bytes instanceof Uint8Array)) throw new TypeError('qel2mid: a source must be a Uint8Array');
@@ -52,9 +52,21 @@ export function createConverter() {
       rewriter.end((bytes) => controller.enqueue(bytes.slice()));
       settle.resolve(rewriter.warned);
     }),
-    cancel(reason) {
-      settle.reject(reason);
-    },
   });
+  // Node.js 18 never tells a transformer that its stream was aborted or
+  // cancelled (its TransformStream predates the transformer's cancel), so
+  // the stream's own writable is held by a writer here, whose closed
+  // promise fails whichever way the stream fails, and the caller writes
+  // through a writable that hands each chunk on and waits for it, which
+  // keeps the stream's backpressure.
+  const writer = stream.writable.getWriter();
+  writer.closed.catch((reason) => settle.reject(reason));
+  const writable = new WritableStream({
+    write: (chunk) => writer.write(chunk),
+    close: () => writer.close(),
+    abort: (reason) => writer.abort(reason),
+  });
+  // Still a TransformStream, with that writable in place of its own.
+  Object.defineProperty(stream, 'writable', { value: writable, enumerable: true });
   return Object.assign(stream, { warned });
 }

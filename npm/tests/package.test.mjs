@@ -16,7 +16,7 @@ import { acrossBlocks, copyCases, random, tagRich } from '../../web/tests/inputs
 
 const { QEL2MID_NPM_PACKAGE: pkg, QEL2MID_SITE: site, QEL2MID_NATIVE_TOOL: nativeTool, QEL2MID_WORK: work } = process.env;
 const { convert, createConverter } = await import(pathToFileURL(join(pkg, 'index.js')));
-const { moduleBytes } = await import(pathToFileURL(join(pkg, 'core.js')));
+const { moduleBytes } = await import(pathToFileURL(join(pkg, 'stream.js')));
 rmSync(work, { recursive: true, force: true });
 mkdirSync(work, { recursive: true });
 
@@ -130,6 +130,24 @@ test('the header is told as soon as it is seen, and a wrong chunk fails the stre
   await assert.rejects(failing.warned, TypeError);
   await assert.rejects(failed, TypeError);
   await assert.rejects(convert('ABhd'), TypeError);
+});
+
+// Node.js 18's TransformStream never tells its transformer of an abort
+// or a cancel, so warned was left pending there for ever (guards against
+// that, on every Node.js that runs this).
+test('warned rejects however the stream fails before its header', async () => {
+  const aborted = createConverter();
+  aborted.writable.abort(new Error('aborted'));
+  await assert.rejects(aborted.warned, /aborted/);
+  const cancelled = createConverter();
+  await cancelled.readable.cancel(new Error('cancelled'));
+  await assert.rejects(cancelled.warned, /cancelled/);
+  const piped = createConverter();
+  const source = new ReadableStream({ pull: (controller) => controller.error(new Error('unreadable')) });
+  source.pipeThrough(piped).pipeTo(new WritableStream()).catch(() => {});
+  await assert.rejects(piped.warned, /unreadable/);
+  // The same stream that fails stays the TransformStream it says it is.
+  assert.ok(piped instanceof TransformStream);
 });
 
 test('the README\'s examples for Node.js write what the native tool writes', () => {

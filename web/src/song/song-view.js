@@ -5,7 +5,7 @@ import { inspector } from './inspector.js';
 import { shownName } from '../conversion/names.js';
 import { mountPlayer } from '../player/player.js';
 import { trackColour } from './pianoroll.js';
-import { mountWav } from '../player/wav-export.js';
+import { mountExport } from '../player/audio-export.js';
 import { formatBytes, plural, spokenLength } from '../shell/words.js';
 
 const count = (n) => n.toLocaleString('en');
@@ -45,13 +45,18 @@ function songNotes(song, note) {
 }
 
 // The legend names the file's tracks that have notes, with their
-// instruments, as a list of its own beside the picture.
+// instruments, as a list of its own beside the picture: the first
+// LEGEND_TRACKS of them, each with its mute, and how many more there are.
+// A song of 20,000 tracks once held the page's thread for 3 s in laying
+// out a legend and mutes of every one.
+const LEGEND_TRACKS = 256;
+
 function legendOf(song, isolated) {
   const legend = element('ul', { class: 'legend', 'aria-label': 'Tracks' });
   const used = new Set(song.notes.track);
   const entries = [];
   song.facts.tracks.forEach((track, index) => {
-    if (!used.has(index)) return;
+    if (!used.has(index) || entries.length >= LEGEND_TRACKS) return;
     const key = element('span', { class: 'key' });
     key.style.background = trackColour(index);
     const item = element('li', { class: 'legend-item' });
@@ -64,6 +69,9 @@ function legendOf(song, isolated) {
     legend.append(item);
     entries.push({ track: index, label, item: named });
   });
+  if (used.size > entries.length) {
+    legend.append(element('li', { class: 'legend-item' }, `and ${plural(used.size - entries.length, 'more track')}`));
+  }
   return { legend, entries, used: used.size };
 }
 
@@ -114,7 +122,7 @@ function mountSong(figure, job, song, hooks) {
   figure.before(slot);
   const player = mountPlayer(slot, {
     name: shownName(job.outName), midi: song.midi, notes: song.notes, tracks: song.facts.tracks,
-    seconds: song.seconds, legend: entries,
+    seconds: song.seconds, legend: entries, lyrics: song.lyrics,
   }, {
     position(seconds) {
       const drawn = geometry();
@@ -125,14 +133,17 @@ function mountSong(figure, job, song, hooks) {
     },
     playing: hooks.playing,
   });
-  const wav = mountWav({ name: job.outName, midi: song.midi, tracks: song.facts.tracks, seconds: song.seconds },
-    player.muted);
-  slot.after(wav.element);
+  // WAV, MP3 and Opus, in a line of their own under the player.
+  const exported = { name: job.outName, midi: song.midi, tracks: song.facts.tracks, seconds: song.seconds };
+  const exports = ['wav', 'mp3', 'opus'].map((kind) => mountExport(exported, player.shape, kind));
+  const line = element('div', { class: 'exports' });
+  line.append(...exports.map((e) => e.element));
+  slot.after(line);
   return {
     dispose() {
       player.dispose();
-      wav.dispose();
-      wav.element.remove();
+      for (const e of exports) e.dispose();
+      line.remove();
     },
   };
 }

@@ -16,10 +16,8 @@ const SUMMARY_COLUMNS = 1200;
 // Tracks of more bytes than this in all are not read: the result is still
 // judged, and offered, but too large to read here.
 export const MAX_TRACK_BYTES = 64 << 20;
-// A song up to this size is read whole, once: each read waits for the
-// browser's process, and a small song's five reads, its header's and each
-// chunk's, cost more than the rest of its reading.
-const WHOLE_READ_BYTES = 1 << 20;
+// A song up to this size is read whole, once (see slicer).
+const WHOLE_READ_BYTES = MAX_TRACK_BYTES + (1 << 20);
 
 function summarize(notes, seconds, low, high) {
   const columns = SUMMARY_COLUMNS;
@@ -62,17 +60,26 @@ function stoppedTracks(tracks, cutShort) {
   return stopped;
 }
 
-// The song of a converted file held in blob, or given as its bytes. The
-// chunks' heads are read to judge it, a slice at a time, so that any size
-// can be judged; what it judged is told at once (tell), so that the page
-// can still say it if the reading runs out of time or memory.
-export function readSong(blob, rewrites, tell, bytes = null) {
+// The song's size, and slice(at, n), which gives n of its bytes from at. A song that the reader
+// may read whole is read at once (or was given as its bytes): each read
+// waits for the browser's process, a small song's five reads cost more
+// than the rest of its reading, and a song of 20,000 tracks took 40,000
+// reads, a millisecond each. A larger one is read a slice at a time, so
+// that any size can be judged.
+function slicer(blob, bytes) {
   const reader = new FileReaderSync();
   const whole = bytes || (blob.size <= WHOLE_READ_BYTES ? new Uint8Array(reader.readAsArrayBuffer(blob)) : null);
-  const slice = whole
-    ? (at, n) => whole.subarray(at, at + n)
-    : (at, n) => new Uint8Array(reader.readAsArrayBuffer(blob.slice(at, at + n)));
-  const judged = judgeMidi(whole ? whole.length : blob.size, slice);
+  if (whole) return { size: whole.length, slice: (at, n) => whole.subarray(at, at + n) };
+  return { size: blob.size, slice: (at, n) => new Uint8Array(reader.readAsArrayBuffer(blob.slice(at, at + n))) };
+}
+
+// The song of a converted file held in blob, or given as its bytes,
+// judged from its chunks' heads; what it judged is told at once (tell), so
+// that the page can still say it if the reading runs out of time or
+// memory.
+export function readSong(blob, rewrites, tell, bytes = null) {
+  const { size, slice } = slicer(blob, bytes);
+  const judged = judgeMidi(size, slice);
   if (!judged.playable) return { playable: false, reason: judged.reason };
   const base = {
     playable: true, trailing: judged.trailing, cutShort: judged.cutShort,
@@ -90,7 +97,7 @@ export function readSong(blob, rewrites, tell, bytes = null) {
     throw error;
   }
   if (!read.playable) return { playable: false, reason: read.reason };
-  const { facts, notes, seconds, low, high, midi } = read;
+  const { facts, notes, seconds, low, high, midi, lyrics } = read;
   return {
     ...base,
     facts,
@@ -100,6 +107,7 @@ export function readSong(blob, rewrites, tell, bytes = null) {
     summary: notes.count > SUMMARY_FROM_NOTES ? summarize(notes, seconds, low, high) : null,
     // The clean file, for the player and the WAV export.
     midi,
+    lyrics,
   };
 }
 
