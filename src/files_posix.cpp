@@ -108,8 +108,12 @@ std::FILE *Open_source(const char *name, File_id &id)
     // The open source is asked, not its name, so the answer holds for the
     // very file that will be read.
     struct stat st;
-    if (fstat(fileno(stream), &st) != 0 || S_ISDIR(st.st_mode)) {
+    const bool known = fstat(fileno(stream), &st) == 0;
+    if (!known || S_ISDIR(st.st_mode)) {
+        // A folder opens for reading, but holds nothing to convert.
+        const int error_number = known ? EISDIR : errno;
         std::fclose(stream);
+        errno = error_number;
         return nullptr;
     }
     id = Id_of(st);

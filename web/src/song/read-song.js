@@ -50,6 +50,14 @@ function pitchRange(notes) {
   return { low, high };
 }
 
+// The lyric events of every track, in time order (file order within a
+// tick), each as { seconds, bytes }: the page decodes their text.
+function lyricsOf(lyrics, clock) {
+  return lyrics.map((lyric, k) => ({ ...lyric, k }))
+    .sort((a, b) => a.tick - b.tick || a.k - b.k)
+    .map(({ tick, bytes }) => ({ seconds: clock(tick), bytes }));
+}
+
 const channelList = (mask) => Array.from({ length: 16 }, (_, c) => c).filter((c) => mask & (1 << c));
 
 // What the inspector says of the song's time.
@@ -69,7 +77,7 @@ function timeFacts(timing, map, gathered) {
 // gives no time, else { playable: true, facts (what the inspector shows),
 // seconds, notes (flat arrays), low, high, midi: { bytes, tracks } (the
 // clean file for the synthesizer, and where each track's events lie in
-// it) }.
+// it), lyrics: [{ seconds, bytes }] }.
 export function readTracks(header, bodies, limits) {
   const timing = timingOf(header.division);
   if (timing.reason) return { playable: false, reason: timing.reason };
@@ -95,7 +103,9 @@ export function readTracks(header, bodies, limits) {
   const tracks = scanned.map((t, k) => {
     const channels = channelList(t.channelMask);
     return {
-      name: t.name, notes: t.notes, instrument: named[k], channels,
+      name: t.name, nameBytes: t.nameBytes, notes: t.notes, instrument: named[k], channels,
+      // Every other instrument that the track's program changes choose.
+      others: [...new Set(t.programs)].filter((name) => name !== '' && name !== named[k]),
       // The synthesizer's channels of the track, for the player's mutes (a
       // file with MIDI ports uses more than sixteen).
       synthChannels: channels.map((c) => c + offsets[k]), channelOffset: offsets[k],
@@ -109,6 +119,7 @@ export function readTracks(header, bodies, limits) {
     notes,
     ...pitchRange(notes),
     midi: writer.finish(),
+    lyrics: lyricsOf(gathered.lyrics, clock),
   };
 }
 

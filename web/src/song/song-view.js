@@ -5,7 +5,7 @@ import { inspector } from './inspector.js';
 import { shownName } from '../conversion/names.js';
 import { mountPlayer } from '../player/player.js';
 import { trackColour } from './pianoroll.js';
-import { mountWav } from '../player/wav-export.js';
+import { mountExport } from '../player/audio-export.js';
 import { formatBytes, plural, spokenLength } from '../shell/words.js';
 
 const count = (n) => n.toLocaleString('en');
@@ -122,7 +122,7 @@ function mountSong(figure, job, song, hooks) {
   figure.before(slot);
   const player = mountPlayer(slot, {
     name: shownName(job.outName), midi: song.midi, notes: song.notes, tracks: song.facts.tracks,
-    seconds: song.seconds, legend: entries,
+    seconds: song.seconds, legend: entries, lyrics: song.lyrics,
   }, {
     position(seconds) {
       const drawn = geometry();
@@ -133,14 +133,17 @@ function mountSong(figure, job, song, hooks) {
     },
     playing: hooks.playing,
   });
-  const wav = mountWav({ name: job.outName, midi: song.midi, tracks: song.facts.tracks, seconds: song.seconds },
-    player.muted);
-  slot.after(wav.element);
+  // WAV, MP3 and Opus, in a line of their own under the player.
+  const exported = { name: job.outName, midi: song.midi, tracks: song.facts.tracks, seconds: song.seconds };
+  const exports = ['wav', 'mp3', 'opus'].map((kind) => mountExport(exported, player.shape, kind));
+  const line = element('div', { class: 'exports' });
+  line.append(...exports.map((e) => e.element));
+  slot.after(line);
   return {
     dispose() {
       player.dispose();
-      wav.dispose();
-      wav.element.remove();
+      for (const e of exports) e.dispose();
+      line.remove();
     },
   };
 }

@@ -37,6 +37,7 @@ for (const rule of RULES) {
     assert.deepEqual(facts.tracks.map((t) => ({ name: t.name, notes: t.notes, instrument: t.instrument,
       channels: t.channels.map((c) => c + 1).join(' ') })), rule.tracks);
     assert.equal(facts.tracks.filter((t) => t.stop !== null).length, rule.stopped ?? 0, 'tracks stopped short');
+    if (rule.others) assert.deepEqual(facts.tracks[0].others, rule.others);
     for (const value of [read.seconds, ...read.notes.time, ...read.notes.duration]) {
       assert.ok(Number.isFinite(value) && value >= 0, `a time of ${value}`);
     }
