@@ -2,6 +2,7 @@
 // words, the piano roll with its legend, the inspector and the player.
 import { element } from '../shell/dom.js';
 import { inspector } from './inspector.js';
+import { SYNTH_TRACKS } from './read-song.js';
 import { shownName } from '../conversion/names.js';
 import { mountPlayer } from '../player/player.js';
 import { trackColour } from './pianoroll.js';
@@ -46,10 +47,11 @@ function songNotes(song, note) {
 
 // The legend names the file's tracks that have notes, with their
 // instruments, as a list of its own beside the picture: the first
-// LEGEND_TRACKS of them, each with its mute, and how many more there are.
-// A song of 20,000 tracks once held the page's thread for 3 s in laying
-// out a legend and mutes of every one.
-const LEGEND_TRACKS = 256;
+// LEGEND_TRACKS of them, each with its mute (the tracks that the reader
+// keeps apart for the synthesizer), and how many more there are. A song
+// of 20,000 tracks once held the page's thread for 3 s in laying out a
+// legend and mutes of every one.
+const LEGEND_TRACKS = SYNTH_TRACKS;
 
 function legendOf(song, isolated) {
   const legend = element('ul', { class: 'legend', 'aria-label': 'Tracks' });
