@@ -150,10 +150,20 @@ export function createConverter() {
     // large file's progress as onProgress(index, done, total); resolves
     // once every file has its result, never rejects. Files left without
     // one when the worker dies, or could not be loaded, fail in words.
+    //
+    // Resolves with the number of files that have their result: when the
+    // worker dies, the first file still without one fails (a large file's
+    // results before it are always told first, so that is the file it was
+    // on), and those after it are left for a worker started again.
     convert(files, { onProgress, onResults }) {
       let told = 0;
-      const rest = (words) => {
-        onResults(told, files.slice(told).map((file) => failure(file, words(file))));
+      const lost = () => {
+        onResults(told, [failure(files[told], crashed(files[told]))]);
+        return told + 1;
+      };
+      const unreadable = () => {
+        onResults(told, files.slice(told).map((file) => failure(file, unloaded(file))));
+        return files.length;
       };
       return request(conversion, { type: 'convert', files }, {
         onPartial(data) {
@@ -164,9 +174,9 @@ export function createConverter() {
           } else return false;
           return true;
         },
-        onCrash: () => rest(crashed),
-        onUnloaded: () => rest(unloaded),
-      });
+        onCrash: lost,
+        onUnloaded: unreadable,
+      }).then((answer) => (typeof answer === 'number' ? answer : files.length));
     },
     // Reads a converted file, given where the conversion rewrote a tag
     // (or null); resolves with its song, as the song worker reads it.
