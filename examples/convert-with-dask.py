@@ -25,7 +25,7 @@ size never sits in memory whole.
 The program prints each failure with the tool's message, and each file
 converted that did not begin with ABhd, on the standard error, then "N
 converted, M skipped, K failed"; it ends with status 1 when any file
-failed.
+failed, and 130 when stopped with Ctrl+C.
 """
 import argparse
 import os
