@@ -3,7 +3,8 @@
 // twenty files that claim 2^28 bytes each besides) takes to be judged,
 // the longest task of the page's thread meanwhile, and the most memory the
 // browser's processes hold; then how long Play takes to start a song of a
-// million notes, ended and not, and Stop to stop it:
+// million notes, ended and not, and Stop to stop it, and the longest task
+// meanwhile:
 //
 //   node bench/hostile_bench.mjs <site folder> [runs]
 //
@@ -77,6 +78,9 @@ async function playAndStop(page, file) {
   const item = page.locator(`#results > li[data-file="${file}"]`);
   const name = file.replace(/\.qel$/, '.mid');
   await item.getByRole('button', { name: `Play ${name}` }).waitFor({ timeout: 120000 });
+  await page.evaluate(() => {
+    window.__longest = 0;
+  });
   const started = Date.now();
   await item.getByRole('button', { name: `Play ${name}` }).click();
   await page.waitForFunction((f) => document.querySelector(`[data-file="${f}"] .player`).dataset.state === 'playing',
@@ -86,7 +90,8 @@ async function playAndStop(page, file) {
   await item.getByRole('button', { name: `Stop ${name}` }).click();
   await page.waitForFunction((f) => document.querySelector(`[data-file="${f}"] .player`).dataset.state === 'stopped',
     file, { timeout: 120000, polling: 10 });
-  return { play, stop: Date.now() - stopping };
+  const stop = Date.now() - stopping;
+  return { play, stop, longest: await page.evaluate(() => window.__longest) };
 }
 
 const results = [];
@@ -129,5 +134,6 @@ console.log(`longest task of the page's thread meanwhile: ${show(results.map((r)
 console.log(`most memory of the browser's processes: ${show(results.map((r) => r.peak), 'MiB')}`);
 for (const file of Object.keys(songs)) {
   console.log(`${file}: Play to playing ${show(results.map((r) => r.played[file].play), 'ms')}, ` +
-    `Stop to stopped ${show(results.map((r) => r.played[file].stop), 'ms')}`);
+    `Stop to stopped ${show(results.map((r) => r.played[file].stop), 'ms')}, ` +
+    `longest task meanwhile ${show(results.map((r) => r.played[file].longest), 'ms')}`);
 }

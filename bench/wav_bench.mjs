@@ -1,17 +1,29 @@
-// How much faster than the song plays the page renders its WAV: from the
-// click on "WAV" to the download, for a song of eight instruments and
-// drums in sixteenth notes:
+// How much faster than the song plays the page renders its WAV, MP3 and
+// Opus: from the click on the export's button to the download, for a
+// song of eight instruments and drums in sixteenth notes; and the size of
+// the script that each export loads (the encoders' worker holds
+// mediabunny, LAME in WebAssembly and the synthesizer's core):
 //
-//   node bench/wav_bench.mjs <site folder> [seconds] [runs]
+//   node bench/wav_bench.mjs <site folder> [seconds] [runs] [formats]
 //
-// for instance node bench/wav_bench.mjs build-web/site 60 3. The first
-// run includes fetching the bank. Nothing here is part of the test run.
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+// for instance node bench/wav_bench.mjs build-web/site 240 3 wav,mp3,opus.
+// The first run includes fetching the bank, and for MP3 or Opus the
+// encoders' worker. Nothing here is part of the test run.
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
+import { gzipSync } from 'node:zlib';
 
 process.env.QEL2MID_SITE = resolve(process.argv[2] || 'build-web/site');
 const seconds = Number(process.argv[3] || 60);
 const runs = Number(process.argv[4] || 3);
+const formats = (process.argv[5] || 'wav,mp3,opus').split(',');
+const BUTTONS = { wav: 'wav', mp3: 'mp3', opus: 'opus' };
+
+const assets = join(process.env.QEL2MID_SITE, 'assets');
+for (const name of readdirSync(assets).filter((n) => /^(wav|encode)-worker-.*\.js$/.test(n)).sort()) {
+  const bytes = readFileSync(join(assets, name));
+  console.log(`${name}: ${(bytes.length / 1024).toFixed(0)} KiB, ${(gzipSync(bytes).length / 1024).toFixed(0)} KiB gzipped`);
+}
 const { openPage, convertFiles } = await import('../web/tests/harness.mjs');
 const { note, qelSong, track } = await import('../web/tests/probe.mjs');
 
@@ -39,15 +51,17 @@ try {
   await convertFiles(page, [path]);
   const length = Number(await page.getAttribute('[data-inspector]', 'data-seconds'));
   console.log(`a song of ${length.toFixed(1)} s, nine tracks`);
-  for (let run = 1; run <= runs; run += 1) {
-    const started = Date.now();
-    const [download] = await Promise.all([
-      page.waitForEvent('download', { timeout: 600000 }),
-      page.getByRole('button', { name: 'Download busy.wav' }).click(),
-    ]);
-    await download.path();
-    const taken = (Date.now() - started) / 1000;
-    console.log(`run ${run}: ${taken.toFixed(2)} s, ${(length / taken).toFixed(1)} times faster than it plays`);
+  for (const format of formats) {
+    for (let run = 1; run <= runs; run += 1) {
+      const started = Date.now();
+      const [download] = await Promise.all([
+        page.waitForEvent('download', { timeout: 600000 }),
+        page.getByRole('button', { name: `Download busy.${BUTTONS[format]}` }).click(),
+      ]);
+      await download.path();
+      const taken = (Date.now() - started) / 1000;
+      console.log(`${format} run ${run}: ${taken.toFixed(2)} s, ${(length / taken).toFixed(1)} times faster than it plays`);
+    }
   }
 } finally {
   await browser.close();

@@ -31,20 +31,30 @@ import argparse
 import os
 import sys
 import threading
+import time
 
 from distributed import Client, LocalCluster, as_completed
 
 import qel2mid
 
-# Files in each task: enough to make the scheduler's cost per task small
-# beside the conversions, few enough that every worker gets some of even a
-# small tree's.
-BATCH_FILES = 200
+# A batch should keep a worker busy for about this long: long enough that
+# the scheduler's cost for each task (and this program's, which hands them
+# out one at a time) is small beside it, short enough that the workers end
+# together. The first batches are small, so that even a small tree spreads
+# over every worker; each next one is sized by the time the workers took
+# for a file so far, at most four times the last, between these bounds.
+BATCH_SECONDS = 0.25
+FIRST_BATCH_FILES = 16
+MOST_BATCH_FILES = 5000
 
 # Batches handed out and not yet done, for each worker thread: enough to
 # keep every worker busy while the next batch travels, and no more, since
 # every batch waiting holds its names in memory here and on the scheduler.
-BATCHES_PER_THREAD = 3
+BATCHES_PER_THREAD = 2
+
+# How often the program asks the scheduler how many worker threads there
+# are (a cluster may grow or shrink during a run).
+THREADS_SECONDS = 2.0
 
 
 def is_qel_name(name):
@@ -166,7 +176,9 @@ def convert_one(source, dest, temporary):
 def convert_batch(source_root, dest_root, pairs):
     """Runs on a worker: converts each (source, result) pair that has no
     result yet. Returns (converted, skipped, [(source, message)] for each
-    failure, [source] for each file that did not begin with ABhd)."""
+    failure, [source] for each file that did not begin with ABhd, the
+    seconds that it took)."""
+    start = time.perf_counter()
     converted = skipped = 0
     failures, warnings = [], []
     made = set()
@@ -188,7 +200,7 @@ def convert_batch(source_root, dest_root, pairs):
             converted += 1
         except OSError as error:
             failures.append((source_path, one_line(str(error))))
-    return converted, skipped, failures, warnings
+    return converted, skipped, failures, warnings, time.perf_counter() - start
 
 
 class Tally:
@@ -215,15 +227,45 @@ class Tally:
         return f"{self.converted:,} converted, {self.skipped:,} skipped, {self.failed:,} failed"
 
 
-def batches(pairs):
-    batch = []
-    for pair in pairs:
-        batch.append(pair)
-        if len(batch) == BATCH_FILES:
-            yield batch
-            batch = []
-    if batch:
-        yield batch
+class Batches:
+    """Cuts the walk's pairs into batches, each sized to take a worker
+    about BATCH_SECONDS by the time that the batches done so far took."""
+
+    def __init__(self, pairs):
+        self.pairs = iter(pairs)
+        self.size = FIRST_BATCH_FILES
+        self.files = 0
+        self.seconds = 0.0
+
+    def next(self):
+        batch = []
+        for pair in self.pairs:
+            batch.append(pair)
+            if len(batch) == self.size:
+                break
+        return batch
+
+    def learn(self, files, seconds):
+        self.files += files
+        self.seconds += seconds
+        wanted = BATCH_SECONDS * self.files / max(self.seconds, 1e-6)
+        self.size = int(max(FIRST_BATCH_FILES, min(wanted, 4 * self.size, MOST_BATCH_FILES)))
+
+
+class Threads:
+    """The cluster's worker threads, asked of the scheduler now and then."""
+
+    def __init__(self, client):
+        self.client = client
+        self.asked = None
+        self.count = 1
+
+    def __call__(self):
+        now = time.monotonic()
+        if self.asked is None or now - self.asked > THREADS_SECONDS:
+            self.count = max(1, sum(self.client.nthreads().values()))
+            self.asked = now
+        return self.count
 
 
 def run(client, source, dest, tally):
@@ -231,31 +273,34 @@ def run(client, source, dest, tally):
     skipped_folder = os.path.relpath(dest, source)
     if skipped_folder.startswith(os.pardir):
         skipped_folder = None
-    running = as_completed()
+    pairs = conversions(source, skipped_folder,
+                        lambda path, error: tally.fail(path + os.sep, str(error)))
+    batches = Batches(pairs)
+    threads = Threads(client)
+    # The results come back as the tasks end, not each fetched on its own.
+    running = as_completed(with_results=True, raise_errors=False)
     given = {}
 
-    def collect(future):
+    def collect():
+        future, outcome = next(running)
         batch = given.pop(future)
-        try:
-            tally.add(future.result())
-        except Exception as error:
+        if isinstance(outcome, BaseException):
             # The task itself failed (a worker without the wheel, or one
             # that died on every try): none of its files is known done.
             for path, _ in batch:
-                tally.fail(path, f"the task failed: {error!r}")
+                tally.fail(path, f"the task failed: {outcome!r}")
+            return
+        tally.add(outcome[:4])
+        batches.learn(len(batch), outcome[4])
 
-    def limit():
-        return BATCHES_PER_THREAD * max(1, sum(client.nthreads().values()))
-
-    pairs = conversions(source, skipped_folder, lambda path, error: tally.fail(path + os.sep, str(error)))
-    for batch in batches(pairs):
+    while batch := batches.next():
         future = client.submit(convert_batch, source, dest, batch, pure=False)
         given[future] = batch
         running.add(future)
-        while running.count() >= limit():
-            collect(next(running))
-    for future in running:
-        collect(future)
+        while running.count() >= BATCHES_PER_THREAD * threads():
+            collect()
+    while given:
+        collect()
 
 
 def arguments():
@@ -291,7 +336,12 @@ def main():
     os.makedirs(dest, exist_ok=True)
     tally = Tally()
     if args.scheduler:
-        with Client(args.scheduler) as client:
+        try:
+            client = Client(args.scheduler)
+        except OSError as error:
+            print(f"cannot reach the scheduler at {args.scheduler}: {error}", file=sys.stderr)
+            return 1
+        with client:
             run(client, source, dest, tally)
     else:
         # One thread a worker: convert_file holds the interpreter's lock.

@@ -14,6 +14,7 @@
 #include "outcome.h"
 #include "partial.h"
 #include "run.h"
+#include "stable_buffer.h"
 
 namespace {
 
@@ -38,38 +39,75 @@ PyObject *Text_of(const Messages &messages)
     return text;
 }
 
+// The bytes of any object of the buffer protocol, and a TypeError for
+// anything else: a number is never taken for a size. A buffer that is not
+// one run of bytes (a strided view) is made one first, by a copy.
+int Bytes_of(PyObject *data, Stable_buffer &view)
+{
+    if (PyObject_GetBuffer(data, &view, Stable_buffer_simple) == 0) {
+        return 0;
+    }
+    if (PyErr_ExceptionMatches(PyExc_BufferError) == 0) {
+        return -1;
+    }
+    PyErr_Clear();
+    PyObject *whole = PyMemoryView_FromObject(data);
+    PyObject *copy = whole != nullptr
+                         ? PyObject_CallMethod(whole, "tobytes", nullptr)
+                         : nullptr;
+    Py_XDECREF(whole);
+    const int got = copy != nullptr
+                        ? PyObject_GetBuffer(copy, &view, Stable_buffer_simple)
+                        : -1;
+    Py_XDECREF(copy);
+    return got;
+}
+
 // convert(data) -> (midi, warned): the conversion in memory, as the page
 // converts.
-PyObject *Convert(PyObject *, PyObject *args)
+PyObject *Convert(PyObject *, PyObject *data)
 {
-    const char *data = nullptr;
-    Py_ssize_t len = 0;
-    if (PyArg_ParseTuple(args, "y#:convert", &data, &len) == 0) {
+    Stable_buffer view{};
+    if (Bytes_of(data, view) != 0) {
         return nullptr;
     }
-    const auto size = static_cast<std::size_t>(len);
+    const auto size = static_cast<std::size_t>(view.len);
+    // Only the object's allocation needs the interpreter's lock; its pages
+    // are first touched by the copy, which runs without it.
     PyObject *midi = PyBytes_FromStringAndSize(
         nullptr, static_cast<Py_ssize_t>(Converted_size(size)));
     char *out = midi != nullptr ? PyBytes_AsString(midi) : nullptr;
     if (out == nullptr) {
         Py_XDECREF(midi);
+        PyBuffer_Release(&view);
         return nullptr;
     }
-    std::memcpy(out, data, size);
-    // The bytes are this call's own until it returns, and the conversion
-    // keeps no state, so other threads may run meanwhile.
+    // The result is this call's own until it returns, the source's buffer
+    // is held (a bytearray cannot be resized meanwhile), and the
+    // conversion keeps no state, so other threads run meanwhile.
     PyThreadState *const state = PyEval_SaveThread();
+    std::memcpy(out, view.buf, size);
     const Memory_conversion m = Convert_memory(out, size);
     PyEval_RestoreThread(state);
+    PyBuffer_Release(&view);
     return Py_BuildValue("(NN)", midi,
                          PyBool_FromLong(m.result_cmp != Tag_match ? 1 : 0));
 }
 
-// convert_file(source, dest) -> (ending, warned, message): the tool's run
-// on two names given as bytes, with the message of its ending alone (the
-// warning is told apart by warned). The run's copy block is the tool's
-// one static block, so the run keeps the interpreter's lock: two threads
-// never share it.
+// Python's signal handlers, run when a signal interrupted the run's read
+// or write and after each block; an exception that one raises (Ctrl+C's
+// KeyboardInterrupt) stops the run, and convert_file raises it.
+bool Run_signal_handlers(void *)
+{
+    return PyErr_CheckSignals() == 0;
+}
+
+// convert_file(source, dest) -> (ending, warned, message, errno): the
+// tool's run on two names given as bytes, with the message of its ending
+// alone (the warning is told apart by warned) and the errno of the call
+// that failed, 0 for none. The run's copy block is the tool's one static
+// block, so the run keeps the interpreter's lock: two threads never share
+// it.
 PyObject *Convert_file(PyObject *, PyObject *args)
 {
     const char *source = nullptr;
@@ -77,11 +115,16 @@ PyObject *Convert_file(PyObject *, PyObject *args)
     if (PyArg_ParseTuple(args, "yy:convert_file", &source, &dest) == 0) {
         return nullptr;
     }
-    const Run_result result = Run(source, dest);
+    const Signal_check check{Run_signal_handlers, nullptr};
+    const Run_result result = Run(source, dest, Replace_existing, check);
+    if (PyErr_Occurred() != nullptr) {
+        return nullptr;
+    }
     const Run_outcome ending{result.ending, false, source, dest};
-    return Py_BuildValue("(iNN)", static_cast<int>(result.ending),
+    return Py_BuildValue("(iNNi)", static_cast<int>(result.ending),
                          PyBool_FromLong(result.warned ? 1 : 0),
-                         Text_of(Compose_messages(ending)));
+                         Text_of(Compose_messages(ending)),
+                         result.error_number);
 }
 
 // main(*names) -> status: the command, as the tool's main runs it, on the
@@ -106,7 +149,7 @@ PyObject *Main(PyObject *, PyObject *args)
     return PyLong_FromLong(result.status);
 }
 
-PyMethodDef Methods[] = {{"convert", Convert, METH_VARARGS, nullptr},
+PyMethodDef Methods[] = {{"convert", Convert, METH_O, nullptr},
                          {"convert_file", Convert_file, METH_VARARGS, nullptr},
                          {"main", Main, METH_VARARGS, nullptr},
                          {nullptr, nullptr, 0, nullptr}};
@@ -144,6 +187,11 @@ PyMODINIT_FUNC PyInit__qel2mid()
             Py_DECREF(module);
             return nullptr;
         }
+    }
+    // The version that the project's one place for it names.
+    if (PyModule_AddStringConstant(module, "VERSION", QEL2MID_VERSION) != 0) {
+        Py_DECREF(module);
+        return nullptr;
     }
     return module;
 }

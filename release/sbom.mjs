@@ -2,7 +2,8 @@
 // JSON: the page itself, every npm package that reaches the site (as the
 // lock file pins them, the packages that only build or test the page left
 // out, as LICENSES.txt leaves them out), wasi-libc, which its WebAssembly
-// module links in, and the sound bank that its player loads.
+// module links in, LAME, which the MP3 encoder's holds, and the sound bank
+// that its player loads.
 //
 //   node sbom.mjs <web folder> <version> <commit> <epoch> <wasi-libc notice>
 //                 <wasi-libc version> <sound bank> <sound bank version> <output>
@@ -108,6 +109,24 @@ packages.push({
   }],
   primaryPackagePurpose: 'LIBRARY',
 });
+// LAME is compiled into @mediabunny/mp3-encoder's WebAssembly, not a
+// package of its own in the lock file: its version is the one that the
+// package's README names.
+const mp3Encoder = packages.find((p) => p.name === '@mediabunny/mp3-encoder');
+if (mp3Encoder) {
+  packages.push({
+    SPDXID: 'SPDXRef-LAME',
+    name: 'LAME',
+    versionInfo: '3.100',
+    downloadLocation: 'NOASSERTION',
+    filesAnalyzed: false,
+    licenseConcluded: 'NOASSERTION',
+    licenseDeclared: 'LGPL-2.0-or-later',
+    copyrightText: 'NOASSERTION',
+    comment: `Compiled into ${mp3Encoder.name} ${mp3Encoder.versionInfo}; see COPYRIGHT.lame in the page's LICENSES.txt.`,
+    primaryPackagePurpose: 'LIBRARY',
+  });
+}
 packages.push({
   SPDXID: 'SPDXRef-TimGM6mb',
   name: 'TimGM6mb',

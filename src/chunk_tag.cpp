@@ -27,22 +27,25 @@ std::int16_t Str_cmp(const char *buf, std::int16_t i)
     return Tag_match;
 }
 
-Step_status Read_header(std::FILE *Input_File, char (&buf)[Buf_size])
+Step_status Read_header(std::FILE *Input_File, char (&buf)[Buf_size],
+                        const Signal_check &check)
 {
     // fread, unlike a line read, takes a line-feed byte as any other byte,
     // so a source of four bytes or more always gives up exactly four and
     // the destination keeps the source's length.
-    const std::size_t got = std::fread(buf, 1, Tag_size, Input_File);
+    bool failed = false;
+    const std::size_t got =
+        Read_retried(buf, Tag_size, Input_File, check, failed);
     for (std::size_t k = got; k < Buf_size; ++k) {
         buf[k] = '\0';
     }
-    return std::ferror(Input_File) != 0 ? Step_read_failed : Step_ok;
+    return failed ? Step_read_failed : Step_ok;
 }
 
-Step_status Write_header(std::FILE *Out_File)
+Step_status Write_header(std::FILE *Out_File, const Signal_check &check)
 {
     const Chunk_tag *header = Find_tag(Header_kind);
-    if (std::fwrite(header->dest, 1, Tag_size, Out_File) != Tag_size) {
+    if (!Write_retried(header->dest, Tag_size, Out_File, check)) {
         return Step_write_failed;
     }
     return Step_ok;

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "qel2mid.h"
+#include "retried_io.h"
 
 inline constexpr std::size_t Tag_size = 4;
 
@@ -42,10 +43,12 @@ inline constexpr std::size_t Buf_size = Tag_size + 1;
 
 // Reads up to four bytes from the start of the source into buf, as
 // binary, and ends them with a zero byte. A short source is no error: its
-// bytes are all that is read, and the check then reports a mismatch.
-Step_status Read_header(std::FILE *Input_File, char (&buf)[Buf_size]);
+// bytes are all that is read, and the check then reports a mismatch. A
+// read that a signal interrupts is tried again as the check allows.
+Step_status Read_header(std::FILE *Input_File, char (&buf)[Buf_size],
+                        const Signal_check &check = {});
 
 // Writes the Standard MIDI File's header tag, whatever the source held.
-Step_status Write_header(std::FILE *Out_File);
+Step_status Write_header(std::FILE *Out_File, const Signal_check &check = {});
 
 #endif

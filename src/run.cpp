@@ -1,5 +1,6 @@
 #include "run.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -29,11 +30,14 @@ Message_stream Safe_stream(const File_id &source, const File_id &dest)
 }
 
 Run_result Result(const Run_outcome &outcome, const File_id &source,
-                  const File_id &dest)
+                  const File_id &dest, int error_number = 0)
 {
-    return Run_result{Exit_status_of(outcome.ending), Compose_messages(outcome),
-                      Safe_stream(source, dest), outcome.warned,
-                      outcome.ending};
+    return Run_result{Exit_status_of(outcome.ending),
+                      Compose_messages(outcome),
+                      Safe_stream(source, dest),
+                      outcome.warned,
+                      outcome.ending,
+                      error_number};
 }
 
 Run_ending Ending_of(Step_status status)
@@ -58,7 +62,7 @@ Run_result Wrong_arguments()
 }
 
 Run_result Run(const char *source_name, const char *dest_name,
-               Creation creation)
+               Creation creation, const Signal_check &check)
 {
     Run_outcome outcome{Ended_complete, false, source_name, dest_name};
     // Taken by name before the destination is created, since creating it
@@ -72,14 +76,18 @@ Run_result Run(const char *source_name, const char *dest_name,
         return Result(outcome, dest_id, dest_id);
     }
     File_id source_id{};
-    std::FILE *Input_File = Open_source(source_name, source_id);
+    // Each failure's errno is taken right after its call, before a close
+    // or a removal can change it.
+    errno = 0;
+    std::FILE *Input_File = Open_source(source_name, source_id, check);
     if (Input_File == nullptr) {
+        const int error_number = errno;
         // A source that is there but cannot be opened (no permission to
         // read it, no descriptor left) can still be standard output's
         // file, as after ">> song.qel", so the message keeps off the file
         // that its name leads to.
         outcome.ending = Ended_not_found;
-        return Result(outcome, Name_id(source_name), dest_id);
+        return Result(outcome, Name_id(source_name), dest_id, error_number);
     }
     // Creating the destination would empty the source before it is read,
     // and one pipe named twice would read back its own output forever.
@@ -89,34 +97,38 @@ Run_result Run(const char *source_name, const char *dest_name,
         return Result(outcome, source_id, dest_id);
     }
     bool created = false;
-    std::FILE *Out_File = Create_destination(dest_name, creation, created);
+    std::FILE *Out_File =
+        Create_destination(dest_name, creation, created, check);
     if (Out_File == nullptr) {
+        const int error_number = errno;
         std::fclose(Input_File);
         outcome.ending = Ended_no_destination;
-        return Result(outcome, source_id, dest_id);
+        return Result(outcome, source_id, dest_id, error_number);
     }
     Watch_destination(dest_name, Out_File, created);
 
     char buf[Buf_size];
-    Step_status status = Read_header(Input_File, buf);
+    Step_status status = Read_header(Input_File, buf, check);
     if (status == Step_ok) {
         const std::int16_t para = Header_kind;
         const std::int16_t result_cmp = Str_cmp(buf, para);
         // A wrong header is only a warning: the user still gets a file.
         outcome.warned = result_cmp != Tag_match;
-        status = Write_header(Out_File);
+        status = Write_header(Out_File, check);
     }
     if (status == Step_ok) {
-        status = Copy_tags(Input_File, Out_File);
+        status = Copy_tags(Input_File, Out_File, check);
     }
+    int error_number = status != Step_ok ? errno : 0;
     // Both files are closed before anything is reported, so that a failure
     // of the final flush or close still counts against the run.
     std::fclose(Input_File);
     if (!Close_destination(Out_File) && status == Step_ok) {
         status = Step_write_failed;
+        error_number = errno;
     }
     // A partial destination would pass for a finished song.
     Release_destination(status != Step_ok);
     outcome.ending = Ending_of(status);
-    return Result(outcome, source_id, dest_id);
+    return Result(outcome, source_id, dest_id, error_number);
 }

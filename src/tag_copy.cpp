@@ -44,7 +44,8 @@ std::size_t Rewrite_tags(Scan_function find, char *data, std::size_t len,
 }
 
 Step_status Copy_tags(std::FILE *Input_File, std::FILE *Out_File, char *block,
-                      std::size_t block_size, std::size_t align)
+                      std::size_t block_size, std::size_t align,
+                      const Signal_check &check)
 {
     // The byte at file offset o is always kept at an address congruent to o
     // modulo align, for reads and writes alike: the kernel copies between
@@ -66,10 +67,12 @@ Step_status Copy_tags(std::FILE *Input_File, std::FILE *Out_File, char *block,
     for (;;) {
         char *const read_at = held_at + held;
         const std::size_t want = static_cast<std::size_t>(end - read_at);
-        const std::size_t got = std::fread(read_at, 1, want, Input_File);
+        bool failed = false;
+        const std::size_t got =
+            Read_retried(read_at, want, Input_File, check, failed);
         // A failed read may still have delivered bytes, but a later read
         // that succeeds would leave a hole in the copy, so stop at once.
-        if (std::ferror(Input_File) != 0) {
+        if (failed) {
             return Step_read_failed;
         }
         if (got == 0) {
@@ -78,8 +81,14 @@ Step_status Copy_tags(std::FILE *Input_File, std::FILE *Out_File, char *block,
         offset += got;
         const std::size_t len = held + got;
         const std::size_t settled = Rewrite_tags(held_at, len);
-        if (std::fwrite(held_at, 1, settled, Out_File) != settled) {
+        if (!Write_retried(held_at, settled, Out_File, check)) {
             return Step_write_failed;
+        }
+        // Between blocks the front end's signal handlers run, so that an
+        // interruption stops a large copy at once, not at its end; the
+        // bytes not yet read count as a read that did not happen.
+        if (!Go_on(check)) {
+            return Step_read_failed;
         }
         held = len - settled;
         char *const next = first + lead + offset % align;
@@ -91,7 +100,7 @@ Step_status Copy_tags(std::FILE *Input_File, std::FILE *Out_File, char *block,
         }
     }
     // An unfinished tag at the very end is written as it stands.
-    if (std::fwrite(held_at, 1, held, Out_File) != held) {
+    if (!Write_retried(held_at, held, Out_File, check)) {
         return Step_write_failed;
     }
     return Step_ok;
@@ -103,11 +112,13 @@ Step_status Copy_tags(std::FILE *Input_File, std::FILE *Out_File, char *block,
     return Copy_tags(Input_File, Out_File, block, block_size, 1);
 }
 
-Step_status Copy_tags(std::FILE *Input_File, std::FILE *Out_File)
+Step_status Copy_tags(std::FILE *Input_File, std::FILE *Out_File,
+                      const Signal_check &check)
 {
     // Static rather than on the stack, so that its place within a page is
     // the same on every run; the run converts one file, so one block
     // serves.
     alignas(Copy_align) static char block[Copy_align + Copy_block_size];
-    return Copy_tags(Input_File, Out_File, block, sizeof block, Copy_align);
+    return Copy_tags(Input_File, Out_File, block, sizeof block, Copy_align,
+                     check);
 }

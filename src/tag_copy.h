@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "qel2mid.h"
+#include "retried_io.h"
 #include "tag_scan.h"
 
 // Where a caller wants to hear of each rewrite: call(context, base + i)
@@ -44,19 +45,21 @@ inline constexpr std::size_t Copy_block_size = std::size_t{256} * 1024;
 inline constexpr std::size_t Copy_align = 4096;
 
 // Copies the rest of the source through block and stops at the first
-// failed read or write. The source is read strictly forward, so pipes and
-// other unseekable sources work. Every read and every write starts at an
-// address congruent to its file offset modulo align, a power of two; the
-// block must hold at least 2 * align - 1 bytes beyond the three that a
-// carried partial tag needs, rounded up to align.
+// failed read or write, or after a block when the check says to stop. The
+// source is read strictly forward, so pipes and other unseekable sources work.
+// Every read and every write starts at an address congruent to its file offset
+// modulo align, a power of two; the block must hold at least 2 * align - 1
+// bytes beyond the three that a carried partial tag needs, rounded up to align.
 Step_status Copy_tags(std::FILE *Input_File, std::FILE *Out_File, char *block,
-                      std::size_t block_size, std::size_t align);
+                      std::size_t block_size, std::size_t align,
+                      const Signal_check &check = {});
 
 // The same with no alignment kept; block_size is at least four.
 Step_status Copy_tags(std::FILE *Input_File, std::FILE *Out_File, char *block,
                       std::size_t block_size);
 
 // The same with the tool's own page-aligned block of Copy_block_size.
-Step_status Copy_tags(std::FILE *Input_File, std::FILE *Out_File);
+Step_status Copy_tags(std::FILE *Input_File, std::FILE *Out_File,
+                      const Signal_check &check = {});
 
 #endif

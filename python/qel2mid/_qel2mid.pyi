@@ -1,5 +1,8 @@
 from typing import Tuple
 
+from _typeshed import ReadableBuffer
+
+VERSION: str
 ENDED_NOT_FOUND: int
 ENDED_SAME_FILE: int
 ENDED_NO_DESTINATION: int
@@ -7,6 +10,6 @@ ENDED_READ_FAILED: int
 ENDED_WRITE_FAILED: int
 ENDED_COMPLETE: int
 
-def convert(data: bytes) -> Tuple[bytes, bool]: ...
-def convert_file(source: bytes, dest: bytes) -> Tuple[int, bool, bytes]: ...
+def convert(data: ReadableBuffer) -> Tuple[bytes, bool]: ...
+def convert_file(source: bytes, dest: bytes) -> Tuple[int, bool, bytes, int]: ...
 def main(*names: bytes) -> int: ...

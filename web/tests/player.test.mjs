@@ -149,7 +149,7 @@ test('the position slider starts playback where it is set, and the time reads m:
 
 test('each track in the legend has a checkbox, named as the track, that mutes it', async (t) => {
   const item = row('probe.qel');
-  const names = await item.locator('.legend input[type=checkbox]').evaluateAll((boxes) =>
+  const names = await item.locator('.legend input[type=checkbox][data-track]').evaluateAll((boxes) =>
     boxes.map((b) => b.labels[0].textContent.trim()));
   assert.deepEqual(names, ['Piano', 'Drums', 'Clarinet', 'Harmony']);
   const position = item.getByLabel('Position');
@@ -196,7 +196,7 @@ test('in a song of one track, the legend names the file\'s one track, and its ch
   await convertFiles(suite.page, [path]);
   await waitSuspended();
   const item = row('single.qel');
-  const names = await item.locator('.legend input[type=checkbox]').evaluateAll((boxes) =>
+  const names = await item.locator('.legend input[type=checkbox][data-track]').evaluateAll((boxes) =>
     boxes.map((b) => b.labels[0].textContent.trim()));
   assert.deepEqual(names, ['Single']);
   await item.getByRole('button', { name: 'Play single.mid' }).click();

@@ -22,6 +22,7 @@ function shown(page) {
       drawn: row.querySelector('canvas')?.dataset.notes ?? null,
       inspector: box ? { ...box.dataset } : null,
       inspectorWords: box?.textContent ?? '',
+      shownNames: box ? Array.from(box.querySelectorAll('[data-chunk] bdi'), (b) => b.textContent) : [],
       chunks: box ? Array.from(box.querySelectorAll('[data-chunk]'), (c) => ({
         name: c.dataset.name, notes: Number(c.dataset.notes), instrument: c.dataset.instrument,
         channels: c.dataset.channels,
@@ -56,6 +57,12 @@ test('every rule\'s song shows the same facts in its row, inspector, picture and
       // The player runs to the same length.
       assert.ok(Math.abs(row.length - rule.seconds) < 0.0015, `${where}: the player's ${row.length} s`);
     }
+    // Names are shown stripped of direction marks and overrides, isolated.
+    if (rule.shownNames) {
+      assert.deepEqual(row.shownNames, rule.shownNames, where);
+      assert.doesNotMatch(row.inspectorWords, /[\u200e\u200f\u202a-\u202e\u2066-\u2069]/, where);
+    }
+    if (rule.others) assert.match(row.inspectorWords, new RegExp(`also chooses ${rule.others.join(', ').replace(/[()]/g, '\\$&')}`), where);
     if (rule.key === 'invalid') assert.match(row.inspectorWords, /the file's key signature is not valid/, where);
     if (rule.stopped) assert.match(row.words, /cannot be read past byte/, where);
     else assert.doesNotMatch(row.words, /cannot be read/, where);

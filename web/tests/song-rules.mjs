@@ -39,7 +39,9 @@ export function songBytes(song, tag = 'MThd') {
 // seconds (the length), notes in all, the first tempo in BPM, the time
 // and key signatures, and each track's name, notes, instrument and
 // channels (counted from 1). stopped counts the tracks whose reading
-// stopped at a byte that cannot be read.
+// stopped at a byte that cannot be read; others, the first track's other
+// instruments that the inspector lists; shownNames, the tracks' names as
+// the inspector shows them.
 export const RULES = [
   {
     file: 'no-track', why: 'a header that promises no track was called playable',
@@ -152,7 +154,7 @@ export const RULES = [
       tracks: [[...ev(0, ...program(0, 24)), ...ev(0, ...program(0, 40)), ...ev(10, ...on(0, 60)), ...ev(480, ...off(0, 60)),
         ...ev(0, ...END)]],
     },
-    notes: 1, tracks: [{ name: '', notes: 1, instrument: 'Violin', channels: '1' }],
+    notes: 1, others: ['Acoustic Guitar (nylon)'], tracks: [{ name: '', notes: 1, instrument: 'Violin', channels: '1' }],
   },
   {
     file: 'program-after-note', why: 'with no program by its first note, a track takes its own first',
@@ -175,6 +177,12 @@ export const RULES = [
     },
     notes: 1, tracks: [{ name: '', notes: 0, instrument: 'Acoustic Grand Piano', channels: '1' },
       { name: '', notes: 0, instrument: 'Clarinet', channels: '1' }, { name: '', notes: 1, instrument: 'Clarinet', channels: '1' }],
+  },
+  {
+    file: 'name-override', why: 'a direction override in a track name reordered the inspector\'s line',
+    song: { format: 0, tracks: [[...ev(0, ...meta(0x03, [...Buffer.from('\u202eFlute\u200f', 'utf8')])),
+      ...scale(0, [60]), ...ev(0, ...END)]] },
+    notes: 1, shownNames: ['Flute'], tracks: [{ name: '\u202eFlute\u200f', notes: 1, instrument: '', channels: '1' }],
   },
   {
     file: 'drums-no-program', why: 'drums on channel 10 with no program showed no instrument',

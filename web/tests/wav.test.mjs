@@ -3,46 +3,20 @@
 // that sounds as the player does (its muted tracks too), offline as well,
 // and that the user may cancel.
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
+import { download, RATE, readWav } from './exports.mjs';
 import { browserSuite, convertFiles } from './harness.mjs';
 import { measure, note, probeSong, qelSong, track } from './probe.mjs';
 
 const suite = browserSuite('wav');
-const RATE = 44100;
-
-function readWav(path) {
-  const bytes = readFileSync(path);
-  const tag = (at) => bytes.toString('latin1', at, at + 4);
-  assert.equal(tag(0), 'RIFF');
-  assert.equal(bytes.readUInt32LE(4), bytes.length - 8);
-  assert.equal(tag(8), 'WAVE');
-  assert.equal(tag(12), 'fmt ');
-  const format = {
-    pcm: bytes.readUInt16LE(20), channels: bytes.readUInt16LE(22), rate: bytes.readUInt32LE(24),
-    bits: bytes.readUInt16LE(34),
-  };
-  assert.deepEqual(format, { pcm: 1, channels: 2, rate: RATE, bits: 16 });
-  assert.equal(tag(36), 'data');
-  assert.equal(bytes.readUInt32LE(40), bytes.length - 44);
-  const frames = (bytes.length - 44) / 4;
-  const left = (from, count) => Array.from({ length: count },
-    (_, k) => bytes.readInt16LE(44 + 4 * (Math.floor(from * RATE) + k)) / 0x8000);
-  return { seconds: frames / RATE, left };
-}
 
 const row = () => suite.page.locator('#results > li[data-file="probe.qel"]');
 
-async function exportWav(name) {
-  const [download] = await Promise.all([
-    suite.page.waitForEvent('download', { timeout: 60000 }),
-    row().getByRole('button', { name: 'Download probe.wav' }).click(),
-  ]);
-  assert.equal(download.suggestedFilename(), 'probe.wav');
-  const path = join(suite.dir, name);
-  await download.saveAs(path);
-  return readWav(path);
+async function exportWav(saved) {
+  return readWav(await download(suite.page, row(),
+    { button: 'Download probe.wav', file: 'probe.wav', dir: suite.dir, saved }));
 }
 
 let length;
@@ -83,7 +57,7 @@ test('a song longer than an hour is refused in words, not rendered', async () =>
   const long = suite.page.locator('#results > li[data-file="long.qel"]');
   await long.getByRole('button', { name: 'Download long.wav' }).click();
   assert.equal(await long.locator('[data-wav]').getAttribute('data-wav'), 'refused');
-  assert.match(await long.locator('.wav-status').textContent(), /longer than an hour/);
+  assert.match(await long.locator('[data-wav] .wav-status').textContent(), /longer than an hour/);
 });
 
 test('offline, WAV still renders, with the bank kept since its first use', async () => {

@@ -3,7 +3,7 @@
 // user's word, through the service worker, which keeps it; an installed
 // app fetches it on its own once installed, when it opens in a window of
 // its own, or when files are launched into it.
-import { BANK_BYTES, BANK_PATH, fetchBank, onBankFetched } from '../player/bank.js';
+import { BANK_BYTES, BANK_PATH, fetchPageBank, onBankFetched } from '../player/bank.js';
 import { formatBytes } from '../shell/words.js';
 
 const bankUrl = () => new URL(BANK_PATH, document.baseURI).href;
@@ -42,7 +42,7 @@ export function keepSounds({ line, button, state }) {
     state.textContent = `Fetching the sounds (${size})…`;
     try {
       await controlled();
-      await fetchBank();
+      await fetchPageBank();
       if (await isKept()) kept();
       else state.textContent = 'The sounds were fetched but could not be kept; try again later.';
     } catch {

@@ -1,9 +1,11 @@
-// The sound bank that the player and the WAV export play with, fetched by
-// the page itself, so that the service worker answers from its cache
-// offline once the bank has been fetched once.
+// The sound bank that the player and the exports play with: the one the
+// user chose (bank-choice.js), else the page's own, which the page fetches
+// itself, so that the service worker answers from its cache offline once
+// the bank has been fetched once.
 import { errorText } from '../shell/words.js';
 
 export const BANK_PATH = 'sounds/TimGM6mb.sf2';
+export const PAGE_BANK_NAME = 'TimGM6mb.sf2';
 // Its size in bytes, written in by the build.
 export const BANK_BYTES = QEL2MID_BANK_BYTES;
 
@@ -24,7 +26,7 @@ export function onBankFetched(listener) {
   fetchedListeners.add(listener);
 }
 
-export async function fetchBank() {
+export async function fetchPageBank() {
   let response;
   try {
     response = await fetch(new URL(BANK_PATH, document.baseURI));
@@ -35,4 +37,33 @@ export async function fetchBank() {
   const bytes = await response.arrayBuffer();
   for (const listener of fetchedListeners) listener();
   return bytes;
+}
+
+// The chosen bank's bytes (a Blob) while one is in use, else null; set by
+// bank-choice.js.
+let chosen = null;
+const listeners = new Set();
+
+export function useBank(bytes) {
+  chosen = bytes;
+  for (const listener of listeners) listener();
+}
+
+// Calls listener whenever the bank in use changes.
+export function onBankChange(listener) {
+  listeners.add(listener);
+}
+
+// Settles once the bank kept from an earlier visit is known, so that the
+// first Play does not start with the page's bank in its place.
+let known = Promise.resolve();
+export function whenBankKnown(promise) {
+  known = promise.catch(() => {});
+}
+
+// A buffer of the bank in use, the caller's own (the synthesizer takes it
+// over).
+export async function fetchBank() {
+  await known;
+  return chosen ? chosen.arrayBuffer() : fetchPageBank();
 }

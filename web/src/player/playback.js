@@ -1,114 +1,68 @@
-// What plays behind each result row's controls: play, pause, stop, seek
-// and mute a converted song, with the General MIDI synthesizer where the
-// browser can run it and the page's simple synthesizer where it cannot.
-// One audio context serves the whole page, and only one song plays at a
-// time.
-import {
-  audioContext, fadeOut, keepFading, loud, outputNode, suspendLater, TAIL_MS, whileBusy,
-} from './audio-output.js';
+// What plays behind each result row's controls: play, pause, stop, seek,
+// loop and mix a converted song, at its speed and transposition, with the
+// General MIDI synthesizer where the browser can run it and the page's
+// simple synthesizer where it cannot. One audio context serves the whole
+// page, and only one song plays at a time.
+import { audioContext, fadeOut, keepFading, loud, outputNode, suspendLater, TAIL_MS, whileBusy } from './audio-output.js';
+import { detailOf, synthesizer, wordsOf } from './engine.js';
+import { listenForKeys } from './keys.js';
 import { playNotes } from './synth.js';
-import { errorText } from '../shell/words.js';
 
-let engine = null;
 let current = null;
 // The newest song given a player, played by the page's play key when no
 // song has been played yet.
 let newestSong = null;
 
-// Why the General MIDI synthesizer cannot run in this page, or null.
-function unsupported(audio) {
-  if (!window.isSecureContext) {
-    return 'this page is not in a secure context (it is served over plain http from another ' +
-      'machine), where the browser offers no audio worklet';
-  }
-  if (!audio.audioWorklet || typeof AudioWorkletNode !== 'function') {
-    return 'this browser offers no audio worklet';
-  }
-  return null;
-}
-
-// What the row says of a failure: the page's own words where the
-// synthesizer gave some (error.words), else the words given here; a
-// script's or a library's own text is never shown, only kept (detailOf)
-// for whoever looks into the page.
-function wordsOf(error, otherwise) {
-  return (error && error.words) || otherwise;
-}
-
-function detailOf(error) {
-  if (error && error.detail) return error.detail;
-  return error && error.words ? null : errorText(error);
-}
-
-// The synthesizer, set up once for the page; a failure is kept only for
-// the play that met it, so that the next one tries again.
-function synthesizer(audio) {
-  if (engine === null) {
-    const reason = unsupported(audio);
-    engine = reason
-      ? Promise.resolve({ reason })
-      : import('./synth-engine.js')
-          .then((module) => module.startEngine(audio, outputNode()))
-          .then((api) => {
-            api.onEnded(() => current?.ended());
-            return { api };
-          })
-          .catch((error) => {
-            engine = null;
-            return { reason: wordsOf(error, 'the synthesizer could not start'), detail: detailOf(error) };
-          });
-  }
-  return engine;
-}
-
 whileBusy(() => current?.state === 'playing' || current?.state === 'loading');
+listenForKeys(() => current, () => newestSong);
 
-// Where a letter is typed or picks an option, the play key is that
-// letter, not the page's.
-const TYPED_IN = 'input:not([type=range]):not([type=checkbox]):not([type=file]), select, textarea, [contenteditable]';
-
-// The page's keys, wherever the focus is: Escape stops the song, K plays
-// or pauses the current one (the one last played, else the newest).
-document.addEventListener('keydown', (event) => {
-  if (event.key === 'Escape' && current && current.state !== 'stopped') current.stop();
-  if (event.key !== 'k' && event.key !== 'K') return;
-  if (event.ctrlKey || event.altKey || event.metaKey || event.repeat) return;
-  if (event.target instanceof Element && event.target.closest(TYPED_IN)) return;
-  const song = current || newestSong;
-  if (!song) return;
-  event.preventDefault();
-  if (song.state === 'playing' || song.state === 'loading') song.pause();
-  else song.play();
-});
+// The tracks that the simple synthesizer leaves out: those the mix
+// silences (it plays every other one at one level).
+function silencedTracks(inner) {
+  const { muted, soloed } = inner.mix;
+  const silent = new Set(muted);
+  if (soloed.length > 0) for (const t of inner.song.tracks.keys()) if (!soloed.includes(t)) silent.add(t);
+  return silent;
+}
 
 // The simple synthesizer plays the song's notes from the given time; its
-// end stops the player.
+// end stops the player, or starts the loop again.
 function startSimple(player, inner, from) {
   const notes = playNotes(inner.song.notes, () => {
     if (inner.simple !== notes) return;
     inner.simple = null;
-    player.at = 0;
     if (player.state !== 'playing') return;
+    if (player.loop.on) {
+      startSimple(player, inner, player.loop.start);
+      return;
+    }
+    player.at = 0;
     inner.set('stopped');
     suspendLater(() => {}, () => {}, TAIL_MS);
-  }, { context: audioContext(), destination: outputNode(), from, muted: inner.muted });
+  }, {
+    context: audioContext(), destination: outputNode(), from, muted: silencedTracks(inner),
+    speed: player.speed, transpose: player.transpose,
+  });
   inner.simple = notes;
 }
 
-// Gives the synthesizer the song, muted and placed as the player asks
-// now; returns false when a later Play, a Pause or a Stop made it stale.
+// Gives the synthesizer the song, mixed, placed and paced as the player
+// asks now; returns false when a later Play, a Pause or a Stop made it
+// stale.
 async function prepareSynthesizer(api, player, inner, stale) {
   if (!inner.handle) inner.handle = { api, song: api.song(inner.song) };
   if (stale()) return false;
   const from = player.at;
-  const mutesBefore = inner.mutes;
-  await api.prepare(inner.handle.song, inner.muted, from);
+  const mixesBefore = inner.mixes;
+  await api.prepare(inner.handle.song, inner.mix, from);
   if (stale()) return false;
-  // The slider or a checkbox may have moved while the song loaded.
-  if (inner.mutes !== mutesBefore || player.at !== from) {
-    if (inner.mutes !== mutesBefore) await api.prepare(inner.handle.song, inner.muted, null);
+  // The slider or a track's control may have moved while the song loaded.
+  if (inner.mixes !== mixesBefore || player.at !== from) {
+    if (inner.mixes !== mixesBefore) await api.prepare(inner.handle.song, inner.mix, null);
     api.seek(player.at);
   }
+  api.speed(player.speed);
+  api.transpose(player.transpose);
   return !stale();
 }
 
@@ -116,7 +70,7 @@ async function prepareSynthesizer(api, player, inner, stale) {
 // else with the simple synthesizer, saying why.
 async function start(player, inner, mine) {
   const stale = () => current !== player || player.state !== 'loading' || mine !== inner.attempt;
-  const { api, reason, detail } = await synthesizer(audioContext());
+  const { api, reason, detail } = await synthesizer(audioContext(), () => current?.ended());
   if (stale()) return;
   if (api) {
     // The voices of what played before, faded out but still sounding in
@@ -164,14 +118,17 @@ function seekPlaying(player, inner, to) {
   }
 }
 
-// Applies the muted tracks to the playing song.
-function mutePlaying(player, inner) {
+// Applies the mix, the speed and the transposition to the playing song.
+function changePlaying(player, inner) {
   if (inner.simple) {
     const at = player.position();
     inner.simple.stop();
     startSimple(player, inner, at);
   } else if (inner.handle) {
-    inner.handle.api.mute(inner.handle.song, inner.muted).catch(() => {});
+    const { api, song } = inner.handle;
+    api.mix(song, inner.mix).catch(() => {});
+    api.speed(player.speed);
+    api.transpose(player.transpose);
   }
 }
 
@@ -181,6 +138,18 @@ function positionOf(player, inner) {
   if (inner.simple) return Math.min(inner.simple.position(), player.duration);
   if (inner.handle) return Math.min(Math.max(0, inner.handle.api.time()), player.duration);
   return player.at;
+}
+
+// An A–B loop's end, watched while the song plays: reached, the song goes
+// back to the loop's start. The song's own end is told by its player.
+function watchLoop(player, inner) {
+  clearInterval(inner.loopTimer);
+  inner.loopTimer = 0;
+  const { on, end } = player.loop;
+  if (player.state !== 'playing' || !on || !(end < player.duration)) return;
+  inner.loopTimer = setInterval(() => {
+    if (player.position() >= player.loop.end) seekPlaying(player, inner, player.loop.start);
+  }, 10);
 }
 
 // Only one song plays at a time: the one playing stops and lets go of its
@@ -203,6 +172,56 @@ function play(player, inner) {
   });
 }
 
+// The controls that shape the song, each applied at once while it plays.
+function shaping(player, inner) {
+  const changed = () => {
+    if (player.state === 'playing') changePlaying(player, inner);
+  };
+  const toggle = (list, track, on) => {
+    const rest = list.filter((t) => t !== track);
+    return on ? [...rest, track] : rest;
+  };
+  const remix = (mix) => {
+    inner.mix = { ...inner.mix, ...mix };
+    inner.mixes += 1;
+    changed();
+  };
+  return {
+    setMuted: (track, on) => remix({ muted: toggle(inner.mix.muted, track, on) }),
+    setSoloed: (track, on) => remix({ soloed: toggle(inner.mix.soloed, track, on) }),
+    setVolume: (track, volume) => remix({ volumes: { ...inner.mix.volumes, [track]: volume } }),
+    setSpeed(factor) {
+      player.speed = factor;
+      changed();
+    },
+    setTranspose(semitones) {
+      player.transpose = semitones;
+      changed();
+    },
+    // on, and the loop's start and end in the song's seconds.
+    setLoop(loop) {
+      player.loop = loop;
+      watchLoop(player, inner);
+    },
+    // The mix, speed and transposition, as the exports take them.
+    shape: () => ({ mix: inner.mix, speed: player.speed, transpose: player.transpose }),
+  };
+}
+
+// The synthesizer reached the song's end: it plays again from the loop's
+// start, or stops.
+function ended(player, inner) {
+  if (player.state !== 'playing' || !inner.handle) return;
+  if (player.loop.on) {
+    inner.handle.api.seek(player.loop.start);
+    inner.handle.api.play();
+    return;
+  }
+  player.at = 0;
+  inner.set('stopped');
+  suspendLater(() => {}, () => inner.handle?.api.silence(), TAIL_MS);
+}
+
 // Playback of one converted song: song gives the notes and length that
 // the piano roll drew (for the simple synthesizer and the time display),
 // midi, the song worker's parsed song, and tracks, the file's tracks.
@@ -210,16 +229,22 @@ function play(player, inner) {
 // reason changes.
 export function createPlayback(song, onChange = () => {}) {
   // What the player keeps to itself: the synthesizer's song handle, the
-  // simple synthesizer's running notes, the muted tracks, the count of
-  // their changes (so that a start can tell it missed one) and each
-  // Play's number (so that only the latest one starts).
-  const inner = { song, muted: new Set(), handle: null, simple: null, mutes: 0, attempt: 0 };
+  // simple synthesizer's running notes, the track mix, the count of its
+  // changes (so that a start can tell it missed one), each Play's number
+  // (so that only the latest one starts) and the A–B loop's watch.
+  const inner = {
+    song, mix: { muted: [], soloed: [], volumes: {} }, handle: null, simple: null, mixes: 0, attempt: 0,
+    loopTimer: 0,
+  };
   const player = {
     state: 'stopped', // or 'loading', 'playing', 'paused'
     engine: null, // 'synthesizer' or 'simple', once played
     fallback: null, // why the simple synthesizer plays, if it does
     at: 0, // where playback starts or was paused, in seconds
     duration: song.seconds,
+    speed: 1,
+    transpose: 0,
+    loop: { on: false, start: 0, end: song.seconds },
     error: null,
     detail: null, // a script's own text behind error or fallback, never shown
     position: () => positionOf(player, inner),
@@ -245,31 +270,21 @@ export function createPlayback(song, onChange = () => {}) {
       else player.at = to;
       onChange(player);
     },
-    setMuted(track, on) {
-      if (on) inner.muted.add(track);
-      else inner.muted.delete(track);
-      inner.mutes += 1;
-      if (player.state === 'playing') mutePlaying(player, inner);
-    },
     release() {
       inner.handle = null;
     },
     // Its row is gone: the page's keys no longer reach it.
     forget() {
+      clearInterval(inner.loopTimer);
       if (current === player) current = null;
       if (newestSong === player) newestSong = null;
     },
-    mutedTracks: () => [...inner.muted],
-    // The synthesizer reached the song's end.
-    ended() {
-      if (player.state !== 'playing' || !inner.handle) return;
-      player.at = 0;
-      inner.set('stopped');
-      suspendLater(() => {}, () => inner.handle?.api.silence(), TAIL_MS);
-    },
+    ended: () => ended(player, inner),
   };
+  Object.assign(player, shaping(player, inner));
   inner.set = (state) => {
     player.state = state;
+    watchLoop(player, inner);
     onChange(player);
   };
   newestSong = player;

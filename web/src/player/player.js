@@ -2,7 +2,7 @@
 // the song; the player puts its controls there and reports back through
 // two hooks, so that the view needs to know nothing of how it sounds:
 //
-//   mountPlayer(slot, song, hooks) -> { muted(), dispose() }
+//   mountPlayer(slot, song, hooks) -> { shape(), dispose() }
 //     slot   an empty element, the player's own
 //     song   { name: the .mid file's name as shown, midi: the song
 //              worker's clean file (packed-song.js), tracks: the file's tracks
@@ -10,20 +10,27 @@
 //              duration, pitch, velocity, track } (flat arrays, seconds),
 //              seconds: its length, legend: [{ track, label, item }] the
 //              legend's entry of each track with notes, which the player
-//              makes the label of that track's mute checkbox }
+//              makes the label of that track's mute checkbox, with its
+//              solo and volume beside it, lyrics: [{ seconds, bytes }]
+//              the song worker's lyric events (lyrics-view.js) }
 //     hooks  { position(seconds or null): moves the picture's cursor, null
 //              hides it; playing(true or false): the song started or
 //              stopped, by its controls, its end, Escape or another
 //              song's Play }
-//   muted()    the file tracks muted now
+//   shape()    the track mix, speed and transposition now
 //   dispose()  stops it and lets go of everything (the row is removed)
 //
 // The controls: Play and Pause on one button, Stop, a position slider
-// with the time as m:ss / m:ss, and the mute checkboxes. One song sounds
+// with the time as m:ss / m:ss, speed, transposition and loop
+// (shape-controls.js), and each track's mute, solo and volume
+// (track-controls.js). One song sounds
 // at a time: Play on another row stops the one playing, and Escape stops
 // whatever plays (playback.js).
 import { element } from '../shell/dom.js';
 import { createPlayback } from './playback.js';
+import { mountLyrics } from './lyrics-view.js';
+import { shapeControls } from './shape-controls.js';
+import { trackControls } from './track-controls.js';
 import { clockTime as clock } from '../shell/words.js';
 
 
@@ -73,19 +80,6 @@ function showState(slot, ui, song, playback) {
   else delete slot.dataset.detail;
 }
 
-// Each legend entry, the track's colour and name, becomes the label of
-// the checkbox that mutes the track.
-function muteBoxes(legend, playback) {
-  for (const { track, label, item } of legend) {
-    const heard = element('input', { type: 'checkbox', checked: '', 'data-track': String(track) });
-    heard.title = `Untick to mute ${label}`;
-    heard.addEventListener('change', () => playback.setMuted(track, !heard.checked));
-    const wrapper = element('label', { class: 'mute' });
-    wrapper.append(heard, ...item.childNodes);
-    item.append(wrapper);
-  }
-}
-
 // Play toggles, Stop stops and gives Play the focus back, and the seek
 // bar reports its drag and where it was let go.
 function listen(ui, playback, seek) {
@@ -103,11 +97,14 @@ function listen(ui, playback, seek) {
 
 export function mountPlayer(slot, song, hooks) {
   const ui = controlsFor(song);
-  slot.append(ui.row, ui.note);
+  slot.append(ui.row);
   let dragging = false;
   let frame = 0;
   let wasPlaying = false;
   const playback = createPlayback(song, update);
+  slot.append(shapeControls(slot, song, playback), ui.note);
+  const lyrics = mountLyrics(song, song.legend || []);
+  if (lyrics) slot.append(lyrics.element);
 
   function showTime(t) {
     ui.time.textContent = `${clock(t)} / ${clock(playback.duration)}`;
@@ -120,6 +117,7 @@ export function mountPlayer(slot, song, hooks) {
     showTime(dragging ? Number(ui.seek.value) : t);
     const shown = playback.state !== 'stopped' || t > 0;
     hooks.position(shown ? Math.min(t, song.seconds) : null);
+    lyrics?.at(shown ? t : null);
     slot.dataset.position = t.toFixed(3);
     slot.dataset.voices = String(playback.voices());
   }
@@ -152,11 +150,11 @@ export function mountPlayer(slot, song, hooks) {
       draw();
     },
   });
-  muteBoxes(song.legend || [], playback);
+  trackControls(song.legend || [], playback);
   update();
   return {
-    // The tracks muted now, for the WAV export.
-    muted: () => playback.mutedTracks(),
+    // The track mix, speed and transposition now, for the exports.
+    shape: () => playback.shape(),
     dispose() {
       playback.stop();
       playback.forget();

@@ -6,9 +6,9 @@ import { Sequencer, WorkletSynthesizer } from 'spessasynth_lib';
 // The processor is served from the page's own folder: a worklet made from
 // a blob: address would need a looser Content-Security-Policy.
 import processorUrl from 'spessasynth_lib/dist/spessasynth_processor.min.js?url';
-import { failed, fetchBank } from './bank.js';
-import { songFile, withoutNotes } from '../song/packed-song.js';
-import { muteParts, partsOf } from './song-mutes.js';
+import { failed, fetchBank, onBankChange } from './bank.js';
+import { songFile } from '../song/packed-song.js';
+import { applyGains, mixPlan, partsOf, scaledKey, shapedBytes } from './track-mix.js';
 
 // Runs step, and says in words what it was for if it fails.
 async function step(words, run) {
@@ -89,52 +89,61 @@ function sequencerClock(sequencer) {
   };
 }
 
-// prepare(song, muted, from): makes song the sequencer's, with the given
-// file tracks muted, paused at from seconds (or where it is, for null).
-// Loads it only when it, or the tracks whose notes are taken out, changed
-// since, and answers whether it did. Calls run one after another: two
-// loads at once would each take the other's answer from the worklet.
-function songLoader(sequencer, synth, clock) {
+// prepare(song, mix, from): makes song the sequencer's, with the given
+// track mix, paused at from seconds (or where it is, for null). Loads it
+// only when it, or the notes that the mix scales, changed since, and
+// answers whether it did. Calls run one after another: two loads at once
+// would each take the other's answer from the worklet.
+function songLoader(sequencer, synth, clock, pace) {
   let loaded = null;
   let preparing = Promise.resolve();
-  async function load(song, muted, from) {
-    const { silent, partly } = muteParts(song.parts, muted);
-    const version = partly.map((p) => `${p.track} ${p.channel}`).sort().join(',');
+  async function load(song, mix, from) {
+    const { gains, scaled } = mixPlan(song.parts, mix);
+    const version = scaledKey(scaled);
     const reload = loaded !== song || song.version !== version;
     if (reload) {
       sequencer.pause();
       const changed = songLoaded(sequencer);
-      const bytes = partly.length === 0 ? song.midi.bytes : withoutNotes(song.midi, partly, song.tracks);
       // The worklet reads the file itself: only its bytes cross threads.
-      sequencer.loadNewSongList([songFile(bytes, song.name)]);
+      sequencer.loadNewSongList([songFile(shapedBytes(song.midi, scaled, song.tracks), song.name)]);
       await changed;
       loaded = song;
       song.version = version;
+      pace.apply();
     }
-    synth.midiChannels.forEach((channel, c) => channel.setSystemParameter('isMuted', silent.has(c)));
+    applyGains(synth.midiChannels, gains);
     if (from !== null) clock.seek(from);
     return reload;
   }
-  return (song, muted, from) => {
-    const run = preparing.then(() => load(song, muted, from));
+  const prepare = (song, mix, from) => {
+    const run = preparing.then(() => load(song, mix, from));
     preparing = run.catch(() => {});
     return run;
   };
+  // Another bank: it is loaded between two songs' loads, and the song is
+  // given to the sequencer again, so that its programs pick the new
+  // bank's presets.
+  prepare.swapBank = () => {
+    preparing = preparing.then(async () => {
+      await synth.soundBankManager.addSoundBank(await fetchBank(), 'gm');
+      loaded = null;
+    }).catch(() => {});
+  };
+  return prepare;
 }
 
-// mute(song, muted) applies the set of muted tracks as it is now, playing
-// or paused: a song given to the sequencer again goes on where it was, or
-// where a seek made meanwhile asked (seek(seconds) waits for the mutes
+// mix(song, mix) applies the track mix as it is now, playing or paused: a song given to the sequencer again goes on where it was, or
+// where a seek made meanwhile asked (seek(seconds) waits for the mixes
 // that reload the song, which run one after another).
 function muting(sequencer, clock, prepare) {
   let queue = Promise.resolve();
   let pending = 0;
   let wanted = null;
-  async function run(song, muted) {
+  async function run(song, mix) {
     const playing = !sequencer.paused;
     const at = clock.now();
     clock.hold(at);
-    const reloaded = await prepare(song, muted, null);
+    const reloaded = await prepare(song, mix, null);
     const to = wanted !== null ? wanted : at;
     wanted = null;
     if (reloaded) {
@@ -147,9 +156,9 @@ function muting(sequencer, clock, prepare) {
     }
   }
   return {
-    mute(song, muted) {
+    mix(song, mix) {
       pending += 1;
-      queue = queue.then(() => run(song, muted)).finally(() => {
+      queue = queue.then(() => run(song, mix)).finally(() => {
         pending -= 1;
       });
       return queue;
@@ -175,7 +184,18 @@ export async function startEngine(context, output) {
   let ended = () => {};
   sequencer.eventHandler.addEvent('songEnded', 'qel2mid', () => ended());
   const clock = sequencerClock(sequencer);
-  const prepare = songLoader(sequencer, synth, clock);
+  // The speed and the transposition asked for, given again to a song
+  // given to the sequencer again.
+  const pace = {
+    speed: 1,
+    transpose: 0,
+    apply() {
+      sequencer.playbackRate = pace.speed;
+      synth.setSystemParameter('keyShift', pace.transpose);
+    },
+  };
+  const prepare = songLoader(sequencer, synth, clock, pace);
+  onBankChange(prepare.swapBank);
   const mutes = muting(sequencer, clock, prepare);
   return {
     // The song handle for a player's song: its name, the song worker's
@@ -187,8 +207,20 @@ export async function startEngine(context, output) {
       return { name, midi, tracks, parts: partsOf(tracks), version: null };
     },
     prepare,
-    mute: mutes.mute,
+    mix: mutes.mix,
     seek: mutes.seek,
+    // The tempo factor, from the song's own time on.
+    speed(factor) {
+      if (factor === pace.speed) return;
+      pace.speed = factor;
+      pace.apply();
+    },
+    // Semitones up or down; the synthesizer leaves the drums as they are.
+    transpose(semitones) {
+      if (semitones === pace.transpose) return;
+      pace.transpose = semitones;
+      pace.apply();
+    },
     play: () => sequencer.play(),
     pause: () => sequencer.pause(),
     // Silences every voice at once, reverb and all sustained notes.

@@ -23,12 +23,12 @@ function lastSound(notes, from) {
 }
 
 // One note as a triangle wave with a short attack and a decay to its end.
-function voice(audio, notes, k, at, output) {
-  const length = Math.max(0.05, Math.min(notes.duration[k], 8));
+function voice(audio, notes, k, at, { output, speed, transpose }) {
+  const length = Math.max(0.05, Math.min(notes.duration[k] / speed, 8));
   const osc = audio.createOscillator();
   const gain = audio.createGain();
   osc.type = 'triangle';
-  osc.frequency.value = 440 * 2 ** ((notes.pitch[k] - 69) / 12);
+  osc.frequency.value = 440 * 2 ** ((notes.pitch[k] + transpose - 69) / 12);
   const peak = 0.15 + 0.35 * notes.velocity[k];
   gain.gain.setValueAtTime(0, at);
   gain.gain.linearRampToValueAtTime(peak, at + 0.01);
@@ -41,10 +41,13 @@ function voice(audio, notes, k, at, output) {
 }
 
 // Plays the notes that start at or after from seconds, but those of the
-// muted tracks, on options.context into options.destination.
+// muted tracks, on options.context into options.destination, at
+// options.speed (a tempo factor) and options.transpose semitones.
 export function playNotes(notes, onEnd, options = {}) {
   const audio = options.context;
   const from = options.from || 0;
+  const speed = options.speed || 1;
+  const transpose = options.transpose || 0;
   const order = notesToPlay(notes, from, options.muted || new Set());
   const end = lastSound(notes, from);
   const output = audio.createGain();
@@ -58,15 +61,15 @@ export function playNotes(notes, onEnd, options = {}) {
   const voices = new Set();
 
   function schedule() {
-    const until = audio.currentTime - start + from + LOOKAHEAD_SECONDS;
+    const until = (audio.currentTime - start) * speed + from + LOOKAHEAD_SECONDS * speed;
     while (next < order.length && notes.time[order[next]] < until) {
       const k = order[next];
       next += 1;
-      const osc = voice(audio, notes, k, start + notes.time[k] - from, output);
+      const osc = voice(audio, notes, k, start + (notes.time[k] - from) / speed, { output, speed, transpose });
       voices.add(osc);
       osc.onended = () => voices.delete(osc);
     }
-    if (audio.currentTime - start + from > end + 0.3) {
+    if ((audio.currentTime - start) * speed + from > end + 0.3) {
       stop();
     }
   }
@@ -96,7 +99,7 @@ export function playNotes(notes, onEnd, options = {}) {
   return {
     stop,
     // Seconds into the song, for the cursor.
-    position: () => (begun ? from + Math.max(0, audio.currentTime - start) : from),
+    position: () => (begun ? from + Math.max(0, audio.currentTime - start) * speed : from),
     // How many notes have been handed to the audio system so far.
     scheduled: () => next,
   };

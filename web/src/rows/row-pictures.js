@@ -3,14 +3,15 @@
 // its row is within two screens of the view, and lets them go once it is
 // further. The canvas element, its size on the page and its data-notes stay
 // all along, so that the row keeps its place and its attributes. In the
-// compact view no picture is shown, and no row is watched: the browser's
-// work for each watched row, every frame the page changes, would grow
-// with the batch.
+// compact view no picture is shown, and no row is watched but the ones
+// opened in place: the browser's work for each watched row, every frame
+// the page changes, would grow with the batch.
 import { drawPianoRoll } from '../song/pianoroll.js';
 
 export function createPictures() {
   const pictures = new Map(); // row -> { canvas, picture, keep, geometry }
   let shown = true;
+  const watched = (row) => shown || row.classList.contains('open');
 
   function draw(entry) {
     if (entry.geometry) return;
@@ -38,7 +39,18 @@ export function createPictures() {
     // its cursor moves over it).
     add(row, canvas, picture, keep) {
       pictures.set(row, { canvas, picture, keep, geometry: null });
-      if (shown) watch.observe(row);
+      if (watched(row)) watch.observe(row);
+    },
+    // A one-line row was opened in place, or closed.
+    opened(row) {
+      const entry = pictures.get(row);
+      if (!entry) return;
+      if (watched(row)) {
+        watch.observe(row);
+      } else {
+        watch.unobserve(row);
+        release(entry);
+      }
     },
     geometry(row) {
       return pictures.get(row)?.geometry || null;
@@ -52,7 +64,7 @@ export function createPictures() {
       if (visible === shown) return;
       shown = visible;
       for (const [row, entry] of pictures) {
-        if (visible) {
+        if (watched(row)) {
           watch.observe(row);
         } else {
           watch.unobserve(row);

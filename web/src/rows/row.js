@@ -54,6 +54,31 @@ const OUTCOME_WORDS = {
   failed: 'failed',
 };
 
+// The words of the control that opens a one-line row in place to its full
+// view, and closes it again.
+const OPEN_WORDS = {
+  open: 'Open',
+  close: 'Close',
+  openName: (name) => `Open ${name}`,
+  closeName: (name) => `Close ${name}`,
+};
+
+// A one-line row opens in place to its full view, player included, or
+// closes back to its line.
+export function setOpen(view, open) {
+  const name = shownName(view.job.path);
+  view.row.classList.toggle('open', open);
+  view.open.textContent = open ? OPEN_WORDS.close : OPEN_WORDS.open;
+  view.open.setAttribute('aria-label', open ? OPEN_WORDS.closeName(name) : OPEN_WORDS.openName(name));
+  view.open.setAttribute('aria-expanded', String(open));
+}
+
+function addOpen(view) {
+  view.open = element('button', { type: 'button', class: 'secondary open-row' });
+  view.actions.append(view.open);
+  setOpen(view, false);
+}
+
 function addNote(view, text, kind) {
   view.notes.append(element('p', { class: `note ${kind}`, 'data-note': kind }, text));
 }
@@ -73,7 +98,8 @@ export function rowOf(job) {
   const actions = element('div', { class: 'actions' });
   const notes = element('div', { class: 'notes' });
   row.append(head, progress, messages, actions, notes);
-  return { job, row, state, sizes, progress, messages, actions, notes, href: null, player: null, complete: null };
+  return { job, row, state, sizes, progress, messages, actions, notes, open: null, href: null, player: null,
+    complete: null };
 }
 
 // The row of a job just done: its messages, outcome, download and share,
@@ -105,6 +131,7 @@ export function showDone(view, job, line, href) {
     if (job.problem.detail) row.dataset.detail = job.problem.detail;
   }
   if (job.outcome === 'failed') line.failed(shownName(job.path), job.unreadable);
+  addOpen(view);
   row.dataset.state = 'done';
 }
 

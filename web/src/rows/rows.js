@@ -6,7 +6,7 @@
 // (row-pictures.js); every row stays in the page with its attributes.
 import { createBatchLine } from './batch-line.js';
 import { createFrameQueue } from './frames.js';
-import { rowOf, showDone, showPicture } from './row.js';
+import { rowOf, setOpen, showDone, showPicture } from './row.js';
 import { createPictures } from './row-pictures.js';
 import { formatBytes } from '../shell/words.js';
 
@@ -16,6 +16,8 @@ function rowsState(elements, model, announce) {
     list: elements.list,
     // What the view keeps for each job's row.
     views: new Map(),
+    // The same views by their row element, for the clicks in the list.
+    byRow: new WeakMap(),
     line: createBatchLine(elements, model, announce),
     pictures: createPictures(),
     // Rows made in this frame, added to the list at its end in one go.
@@ -52,11 +54,15 @@ const changes = {
     const view = rowOf(job);
     rows.fresh.append(view.row);
     rows.views.set(job.id, view);
+    rows.byRow.set(view.row, view);
     rows.line.started();
   },
   converting(rows, job) {
     const view = rows.views.get(job.id);
-    if (!view) return;
+    // A small file is often done before its frame comes: its row goes
+    // from waiting to done, and the frame spends nothing on a state that
+    // no one would see.
+    if (!view || job.state === 'done') return;
     view.row.dataset.state = 'converting';
     view.state.textContent = 'converting';
     showProgress(rows, job);
@@ -70,11 +76,13 @@ const changes = {
   picture(rows, job) {
     const view = rows.views.get(job.id);
     if (!view) return;
-    rows.newest = view;
+    // The newest is the last row of those read, whatever order the song
+    // readers answer in.
+    if (!rows.newest || rows.newest.job.id < job.id) rows.newest = view;
     showPicture(view, job, rows.pictures);
     // The one-line view shows neither inspector nor player, which cost
     // the most of a row to make: they wait until the row is shown in full.
-    if (!rows.line.isCompact()) changes.complete(rows, job);
+    if (!rows.line.isCompact() || view.row.classList.contains('open')) changes.complete(rows, job);
   },
   complete(rows, job) {
     const view = rows.views.get(job.id);
@@ -83,6 +91,18 @@ const changes = {
     view.complete = null;
   },
 };
+
+// A one-line row's Open was clicked: it opens in place to its full view,
+// its inspector and player made then, or closes back to its line.
+function openClicked(rows, event) {
+  const button = event.target.closest('button.open-row');
+  if (!button) return;
+  const view = rows.byRow.get(button.closest('li'));
+  if (!view) return;
+  setOpen(view, !view.row.classList.contains('open'));
+  if (view.row.classList.contains('open')) changes.complete(rows, view.job);
+  rows.pictures.opened(view.row);
+}
 
 // The one-line view left: the rows still without their player get it,
 // a few a frame.
@@ -172,5 +192,6 @@ export function createRowsView(elements, model, announce) {
   }, () => endOfFrame(rows));
   // The view chosen is drawn at the next frame's end.
   elements.compact.addEventListener('change', rows.frames.touch);
+  elements.list.addEventListener('click', (event) => openClicked(rows, event));
   model.subscribe((change, job) => modelChanged(rows, change, job));
 }

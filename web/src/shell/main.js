@@ -11,6 +11,7 @@ import { element } from './dom.js';
 import { chosenFolder, droppedFiles } from '../conversion/folder.js';
 import { createJobs } from '../rows/jobs.js';
 import { keepSounds } from '../offline/keep-sounds.js';
+import { bankChoice } from '../player/bank-choice.js';
 import { keepOffline } from '../offline/sw-register.js';
 import { createRowsView } from '../rows/rows.js';
 import { packZip } from '../conversion/zip.js';
@@ -104,6 +105,7 @@ $('folder-input').addEventListener('change', (event) => {
   addFiles(chosenFolder(event.target.files));
   event.target.value = '';
 });
+bankChoice({ box: $('bank'), input: $('bank-input'), reset: $('default-sounds'), state: $('bank-state') });
 const sounds = keepSounds({ line: $('keep-sounds-line'), button: $('keep-sounds'), state: $('keep-sounds-state') });
 
 takeFilesEveryWay({

@@ -16,7 +16,9 @@ import wasmUrl from 'qel2mid-core.wasm?url';
 import conversionUrl from '../conversion/convert-worker.js?worker&url';
 import songUrl from '../song/song-worker.js?worker&url';
 import wavUrl from '../player/wav-worker.js?worker&url';
+import encodeUrl from '../player/encode-worker.js?worker&url';
 import zipUrl from '../conversion/zip-worker.js?worker&url';
+import { songReaders } from './song-readers.js';
 
 async function fetchScript(url) {
   const response = await fetch(url);
@@ -36,7 +38,10 @@ async function compileCore() {
   }
 }
 
-const urls = { conversion: conversionUrl, song: songUrl, wav: wavUrl, zip: zipUrl };
+const urls = { conversion: conversionUrl, song: songUrl, wav: wavUrl, zip: zipUrl, encode: encodeUrl };
+// The encoders' worker is fetched on its first use only: it is most of
+// the page's code, and most visits export no MP3 or Opus.
+const ON_FIRST_USE = new Set(['encode']);
 const loaded = {};
 
 // Each is fetched at once; one that failed (the network was lost before
@@ -58,7 +63,7 @@ function core() {
 }
 
 // Resolves with a started worker of that kind: 'conversion', 'song',
-// 'wav' or 'zip'.
+// 'wav', 'encode' or 'zip'.
 export async function startWorker(kind) {
   const url = await once(kind, () => fetchScript(urls[kind]));
   // The worker's name carries the page's language (see i18n/catalogue.js).
@@ -137,87 +142,11 @@ const unloaded = (file) =>
   `The page could not load its converter to convert ${file.name}: it needs the network ` +
   'once, on its first visit. Reload the page and try again.';
 
-// Song readers take one song at a time each, so that a song that takes
-// too long, or kills its worker, fails alone while the others, still
-// queued, go to the next reader free. The reader keeps to a budget of its
-// own (song/read-song.js); a song that outlasts this one too (a reading
-// stuck in the browser's memory) has its worker ended. Two readers, so
-// that one song at the end of its budget does not hold up every other.
-const SONG_READERS = 2;
-const SONG_SECONDS = 20;
-
-const tooLarge = (judged) => (judged
-  ? { ...judged, tooLarge: true }
-  : { playable: false, reason: 'it is too large to read here' });
-const lostReader = (judged) => (judged
-  ? { ...judged, tooLarge: true }
-  : { playable: false, reason: 'the browser ran out of memory while reading its notes' });
-
-// Reads one song in worker: resolves with { answer, dead } (dead when the
-// worker died or was ended, and must be started again).
-function readOne(worker, task) {
-  return new Promise((resolve) => {
-    let judged = null;
-    const timer = setTimeout(() => resolve({ answer: tooLarge(judged), dead: true }), SONG_SECONDS * 1000);
-    worker.onmessage = ({ data }) => {
-      if (data.id !== task.id) return;
-      if (data.type === 'judged') {
-        judged = data.judged;
-        return;
-      }
-      clearTimeout(timer);
-      resolve({ answer: data.picture, dead: false });
-    };
-    worker.onerror = (event) => {
-      event.preventDefault();
-      clearTimeout(timer);
-      resolve({ answer: lostReader(judged), dead: true });
-    };
-    // A small result's bytes, when the conversion gave them, are moved to
-    // the worker in place of its Blob: handing over a Blob costs the page
-    // a call to the browser's process, and the worker another to read it.
-    const { id, bytes, rewrites } = task;
-    if (bytes) worker.postMessage({ id, bytes, rewrites }, [bytes.buffer]);
-    else worker.postMessage({ id, blob: task.blob, rewrites });
-  });
-}
-
-function songReaders() {
-  const queue = [];
-  const waiting = [];
-  const nextTask = () => (queue.length > 0 ? Promise.resolve(queue.shift()) : new Promise((r) => waiting.push(r)));
-  const unloaded = { playable: false, reason: 'the page could not load its MIDI reader' };
-  async function reader() {
-    let worker = await startWorker('song').catch(() => null);
-    for (;;) {
-      const task = await nextTask();
-      worker = worker || (await startWorker('song').catch(() => null));
-      if (!worker) {
-        task.resolve(unloaded);
-        continue;
-      }
-      const { answer, dead } = await readOne(worker, task);
-      if (dead) {
-        worker.terminate();
-        worker = null;
-      }
-      task.resolve(answer);
-    }
-  }
-  for (let k = 0; k < SONG_READERS; k += 1) reader();
-  return (blob, rewrites, bytes) => new Promise((resolve) => {
-    const task = { id: nextId, blob, rewrites, bytes, resolve };
-    nextId += 1;
-    if (waiting.length > 0) waiting.shift()(task);
-    else queue.push(task);
-  });
-}
-
 export function createConverter() {
   const conversion = lasting('conversion', async (worker) => {
     worker.postMessage({ type: 'core', module: await core() });
   });
-  const readSong = songReaders();
+  const readSong = songReaders(() => startWorker('song'));
 
   return {
     // Converts files, telling each one's result in order as
@@ -252,21 +181,21 @@ export function createConverter() {
   };
 }
 
-// Renders a song to a WAV in a worker of its own: message is what
-// wav-worker.js takes. Returns { done, cancel() }: done resolves with the
+// Renders a song in a worker of its own, of kind 'wav' or 'encode':
+// message is what wav-worker.js or encode-worker.js takes. Returns { done, cancel() }: done resolves with the
 // Blob, or rejects with the page's words (error.words) and a script's
 // own text (error.detail); cancel ends the worker, and done never settles.
-export function renderWav(message, onProgress) {
+export function renderAudio(kind, message, onProgress) {
   let worker = null;
   let cancelled = false;
   const fail = (words, detail) => Object.assign(new Error(words), { words, detail });
-  const done = startWorker('wav').then((started) => new Promise((resolve, reject) => {
+  const done = startWorker(kind).then((started) => new Promise((resolve, reject) => {
     worker = started;
     if (cancelled) worker.terminate();
     worker.onmessage = ({ data }) => {
       if (data.type === 'progress') return onProgress(data.done, data.total);
       worker.terminate();
-      return data.ok ? resolve(data.blob) : reject(fail('the song could not be rendered', data.detail));
+      return data.ok ? resolve(data.blob) : reject(fail(data.words || 'the song could not be rendered', data.detail));
     };
     worker.onerror = (event) => {
       event.preventDefault();
@@ -286,5 +215,7 @@ export function renderWav(message, onProgress) {
   };
 }
 
-for (const key of Object.keys(urls)) once(key, () => fetchScript(urls[key])).catch(() => {});
+for (const key of Object.keys(urls)) {
+  if (!ON_FIRST_USE.has(key)) once(key, () => fetchScript(urls[key])).catch(() => {});
+}
 core().catch(() => {});

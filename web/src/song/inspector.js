@@ -47,6 +47,7 @@ function chunkList(tracks) {
   tracks.forEach((track, index) => {
     const words = [plural(track.notes, 'note'), track.instrument || 'no instrument chosen',
       channelWords(track.channels)];
+    if (track.others?.length > 0) words.push(`also chooses ${track.others.join(', ')}`);
     const item = element('li', {
       'data-chunk': '', 'data-name': track.name, 'data-notes': String(track.notes),
       'data-instrument': track.instrument, 'data-channels': track.channels.map((c) => c + 1).join(' '),

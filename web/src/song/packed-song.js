@@ -14,9 +14,10 @@ export const songFile = (bytes, fileName) => ({ binary: bytes.buffer.slice(bytes
   bytes.byteOffset + bytes.length), fileName });
 
 // Calls visit(channel, at) for each note-on of the clean track between
-// start and end, at its velocity byte. The clean file gives every event
+// start and end, at its velocity byte (the player's track mix scales
+// velocities through it too). The clean file gives every event
 // its own status byte and holds no other kind of event than these.
-function noteOns(bytes, start, end, visit) {
+export function noteOns(bytes, start, end, visit) {
   let at = start;
   const number = () => {
     let value = 0;
@@ -52,6 +53,9 @@ function noteOns(bytes, start, end, visit) {
 export function withoutNotes(midi, silenced, tracks) {
   const bytes = midi.bytes.slice();
   for (const { track, channel } of silenced) {
+    // A track merged with others for the synthesizer is no legend's, and
+    // has no mute of its own.
+    if (!midi.tracks[track]) continue;
     const offset = tracks[track].channelOffset;
     const [start, end] = midi.tracks[track];
     noteOns(bytes, start, end, (c, at) => {

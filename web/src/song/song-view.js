@@ -2,10 +2,11 @@
 // words, the piano roll with its legend, the inspector and the player.
 import { element } from '../shell/dom.js';
 import { inspector } from './inspector.js';
+import { SYNTH_TRACKS } from './read-song.js';
 import { shownName } from '../conversion/names.js';
 import { mountPlayer } from '../player/player.js';
 import { trackColour } from './pianoroll.js';
-import { mountWav } from '../player/wav-export.js';
+import { mountExport } from '../player/audio-export.js';
 import { formatBytes, plural, spokenLength } from '../shell/words.js';
 
 const count = (n) => n.toLocaleString('en');
@@ -46,10 +47,11 @@ function songNotes(song, note) {
 
 // The legend names the file's tracks that have notes, with their
 // instruments, as a list of its own beside the picture: the first
-// LEGEND_TRACKS of them, each with its mute, and how many more there are.
-// A song of 20,000 tracks once held the page's thread for 3 s in laying
-// out a legend and mutes of every one.
-const LEGEND_TRACKS = 256;
+// LEGEND_TRACKS of them, each with its mute (the tracks that the reader
+// keeps apart for the synthesizer), and how many more there are. A song
+// of 20,000 tracks once held the page's thread for 3 s in laying out a
+// legend and mutes of every one.
+const LEGEND_TRACKS = SYNTH_TRACKS;
 
 function legendOf(song, isolated) {
   const legend = element('ul', { class: 'legend', 'aria-label': 'Tracks' });
@@ -122,7 +124,7 @@ function mountSong(figure, job, song, hooks) {
   figure.before(slot);
   const player = mountPlayer(slot, {
     name: shownName(job.outName), midi: song.midi, notes: song.notes, tracks: song.facts.tracks,
-    seconds: song.seconds, legend: entries,
+    seconds: song.seconds, legend: entries, lyrics: song.lyrics,
   }, {
     position(seconds) {
       const drawn = geometry();
@@ -133,14 +135,17 @@ function mountSong(figure, job, song, hooks) {
     },
     playing: hooks.playing,
   });
-  const wav = mountWav({ name: job.outName, midi: song.midi, tracks: song.facts.tracks, seconds: song.seconds },
-    player.muted);
-  slot.after(wav.element);
+  // WAV, MP3 and Opus, in a line of their own under the player.
+  const exported = { name: job.outName, midi: song.midi, tracks: song.facts.tracks, seconds: song.seconds };
+  const exports = ['wav', 'mp3', 'opus'].map((kind) => mountExport(exported, player.shape, kind));
+  const line = element('div', { class: 'exports' });
+  line.append(...exports.map((e) => e.element));
+  slot.after(line);
   return {
     dispose() {
       player.dispose();
-      wav.dispose();
-      wav.element.remove();
+      for (const e of exports) e.dispose();
+      line.remove();
     },
   };
 }

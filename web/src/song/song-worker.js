@@ -97,7 +97,7 @@ export function readSong(blob, rewrites, tell, bytes = null) {
     throw error;
   }
   if (!read.playable) return { playable: false, reason: read.reason };
-  const { facts, notes, seconds, low, high, midi } = read;
+  const { facts, notes, seconds, low, high, midi, lyrics } = read;
   return {
     ...base,
     facts,
@@ -107,6 +107,7 @@ export function readSong(blob, rewrites, tell, bytes = null) {
     summary: notes.count > SUMMARY_FROM_NOTES ? summarize(notes, seconds, low, high) : null,
     // The clean file, for the player and the WAV export.
     midi,
+    lyrics,
   };
 }
 

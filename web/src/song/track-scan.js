@@ -3,11 +3,17 @@
 // first time and key signatures, its program changes), before any time
 // in seconds can be known.
 import { eventText } from './event-text.js';
+import { instrumentName } from './instruments.js';
 import { META, walkEvents } from './midi-events.js';
 
 const NOTE_ON = 0x90;
 const PROGRAM = 0xc0;
 const TRACK_NAME = 0x03;
+const LYRIC = 0x05;
+// A song's lyrics are kept to this many events of this many bytes each, so
+// that their memory follows the song's words, not what a file claims.
+export const MAX_LYRICS = 20000;
+const MAX_LYRIC_BYTES = 256;
 const MIDI_PORT = 0x21;
 const TEMPO = 0x51;
 const TIME_SIGNATURE = 0x58;
@@ -40,10 +46,11 @@ export function tempoValue(bytes, start, end) {
   return (bytes[start] << 16) | (bytes[start + 1] << 8) | bytes[start + 2];
 }
 
-// What the song gathers from its tracks, each list in file order.
+// What the song gathers from its tracks, each list in file order (the
+// lyrics' bytes and ticks among them).
 export function songGather() {
   return {
-    tempoTicks: [], tempoUs: [], firstTempo: 0, timeSignature: null, key: null,
+    tempoTicks: [], tempoUs: [], firstTempo: 0, timeSignature: null, key: null, lyrics: [],
     programs: { tick: [], track: [], channel: [], program: [] },
   };
 }
@@ -52,6 +59,11 @@ function metaEvent(bytes, event, tick, facts, song) {
   const { meta, start, end } = event;
   if (meta === TRACK_NAME && facts.name === null) {
     facts.name = eventText(bytes.subarray(start, end));
+    // Its bytes too, which the page reads again in the encoding its
+    // reader picks.
+    facts.nameBytes = bytes.slice(start, end);
+  } else if (meta === LYRIC) {
+    if (song.lyrics.length < MAX_LYRICS) song.lyrics.push({ tick, bytes: bytes.slice(start, Math.min(end, start + MAX_LYRIC_BYTES)) });
   } else if (meta === TEMPO) {
     const us = tempoValue(bytes, start, end);
     if (us > 0) {
@@ -81,6 +93,7 @@ function channelEvent(bytes, event, tick, facts, song) {
   } else if (kind === PROGRAM) {
     const program = bytes[event.start] & 0x7f;
     if (facts.ownProgram === null) facts.ownProgram = { channel, program };
+    if (facts.programs.length < 16) facts.programs.push(instrumentName(channel, program));
     const { programs } = song;
     programs.tick.push(tick);
     programs.track.push(facts.index);
@@ -92,13 +105,14 @@ function channelEvent(bytes, event, tick, facts, song) {
 // Scans one track whose events start at tick offset (the tracks before it,
 // in format 2, which plays its tracks one after another). budget.step()
 // is told of each event. Returns the track's facts: its name, note count,
-// channels, first note and own first program, MIDI ports, the tick of its
+// channels, first note and own first program, the instruments of its
+// first sixteen program changes, MIDI ports, the tick of its
 // last event (end of track included) and of its last channel message, and
 // where and why its reading stopped.
 export function scanTrack(bytes, index, offset, song, budget) {
   const facts = {
-    index, name: null, notes: 0, channelMask: 0, noteChannelMask: 0, firstNote: null, ownProgram: null,
-    ports: [], lastVoiceTick: -1,
+    index, name: null, nameBytes: null, notes: 0, channelMask: 0, noteChannelMask: 0, firstNote: null, ownProgram: null,
+    ports: [], lastVoiceTick: -1, programs: [],
   };
   const walked = walkEvents(bytes, (event) => {
     budget.step();

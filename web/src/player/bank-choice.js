@@ -1,0 +1,75 @@
+// "Choose a sound bank…" and "Default sounds": the page-wide choice of the
+// bank that Play and every export use. A bank chosen is checked, kept in
+// the browser (bank-store.js) and used from then on, across reloads and
+// offline; a file that is not a bank is refused in words and the bank in
+// use stays. The [data-bank] element says which bank plays
+// (data-bank-name) and how its choice stands (data-bank-state: default,
+// loading, ready or refused).
+import { keepBank, keptBank, forgetBank } from './bank-store.js';
+import { PAGE_BANK_NAME, useBank, whenBankKnown } from './bank.js';
+import { errorText } from '../shell/words.js';
+
+const WORDS = {
+  page: 'Songs play with the page\'s own sounds (TimGM6mb).',
+  loading: (name) => `Reading ${name}…`,
+  ready: (name) => `Songs play with ${name}.`,
+  notKept: (name) => `Songs play with ${name}, but this browser could not keep it for the next visit.`,
+  stays: (words, name) => `${words} Songs still play with ${name}.`,
+};
+
+// elements: { box ([data-bank]), input, reset (the "Default sounds"
+// button), state (the words) }.
+export function bankChoice({ box, input, reset, state }) {
+  let inUse = PAGE_BANK_NAME;
+  function show(bankState, words, detail) {
+    box.dataset.bankState = bankState;
+    box.dataset.bankName = inUse;
+    state.textContent = words;
+    reset.hidden = inUse === PAGE_BANK_NAME && bankState !== 'loading';
+    if (detail) box.dataset.detail = detail;
+    else delete box.dataset.detail;
+  }
+
+  function choose(name, bytes) {
+    inUse = name;
+    useBank(bytes);
+    show('ready', WORDS.ready(name));
+  }
+
+  async function chosen(file) {
+    show('loading', WORDS.loading(file.name));
+    const { checkBank } = await import('./bank-check.js');
+    const refusal = checkBank(file.name, await file.arrayBuffer());
+    if (refusal) {
+      show('refused', WORDS.stays(refusal.words, inUse === PAGE_BANK_NAME ? 'the page\'s own sounds' : inUse),
+        refusal.detail);
+      return;
+    }
+    const bytes = new Blob([file], { type: 'application/octet-stream' });
+    choose(file.name, bytes);
+    try {
+      await keepBank(file.name, bytes);
+    } catch (error) {
+      show('ready', WORDS.notKept(file.name), errorText(error));
+    }
+  }
+
+  input.addEventListener('change', () => {
+    const [file] = input.files;
+    input.value = '';
+    if (file) chosen(file).catch((error) => show('refused', WORDS.stays(errorText(error), inUse), errorText(error)));
+  });
+  reset.addEventListener('click', () => {
+    inUse = PAGE_BANK_NAME;
+    useBank(null);
+    show('default', WORDS.page);
+    forgetBank().catch(() => {});
+    input.focus();
+  });
+
+  show('default', WORDS.page);
+  // The bank kept from an earlier visit, which the first Play waits for.
+  whenBankKnown(keptBank().then((kept) => {
+    if (kept) choose(kept.name, kept.bytes);
+  }));
+}
