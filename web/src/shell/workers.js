@@ -188,9 +188,10 @@ export function createConverter() {
 }
 
 // Renders a song in a worker of its own, of kind 'wav' or 'encode':
-// message is what wav-worker.js or encode-worker.js takes. Returns { done, cancel() }: done resolves with the
-// Blob, or rejects with the page's words (error.words) and a script's
-// own text (error.detail); cancel ends the worker, and done never settles.
+// message is what wav-worker.js or encode-worker.js takes. Returns
+// { done, cancel() }: done resolves with the Blob, or rejects with the
+// page's words (error.words) and a script's own text (error.detail);
+// cancel ends the worker, and done never settles.
 export function renderAudio(kind, message, onProgress) {
   let worker = null;
   let cancelled = false;
