@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "console.h"
+#include "retried_io.h"
 
 // The command line's arguments, as names that the calls below open and
 // that messages print. Linux hands names over as bytes, which are kept as
@@ -48,8 +49,10 @@ bool Same_stream(const File_id &a, const File_id &b);
 // A name that stands for a descriptor the tool was started with
 // (/dev/stdin, /dev/fd/3) reads that descriptor itself, as a pipe, a
 // socket, a terminal or a file; one that was closed at start names
-// nothing.
-std::FILE *Open_source(const char *name, File_id &id);
+// nothing. Opening a FIFO waits for a writer; an opening that a signal
+// interrupts is tried again as the check allows (retried_io.h).
+std::FILE *Open_source(const char *name, File_id &id,
+                       const Signal_check &check = {});
 
 // True when the name stands for a descriptor that the tool was started
 // with, which belongs to whoever started it. Only Linux has such names.
@@ -74,9 +77,10 @@ enum Creation { Replace_existing, Only_new };
 // file is new, made by this call, or one that was there and is now
 // emptied. A name that stands for a descriptor the tool was started with
 // writes to that descriptor itself; one that was closed at start names
-// nothing.
+// nothing. Opening a FIFO waits for a reader; an opening that a signal
+// interrupts is tried again as the check allows.
 std::FILE *Create_destination(const char *name, Creation creation,
-                              bool &created);
+                              bool &created, const Signal_check &check = {});
 
 // What the open stream's file is.
 File_id Stream_file(std::FILE *stream);

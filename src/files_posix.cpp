@@ -84,6 +84,13 @@ std::FILE *Open_descriptor(int fd, const char *mode)
     return stream;
 }
 
+// True when the call that just failed was interrupted by a signal and may
+// be made again: opening a FIFO waits for its other end.
+bool Again(const Signal_check &check)
+{
+    return errno == EINTR && Go_on(check);
+}
+
 } // namespace
 
 Arguments Program_arguments(int argc, char *argv[])
@@ -97,11 +104,13 @@ bool Names_inherited_descriptor(const char *name)
     return fd >= 0 && Inherited(fd);
 }
 
-std::FILE *Open_source(const char *name, File_id &id)
+std::FILE *Open_source(const char *name, File_id &id, const Signal_check &check)
 {
     const int fd = Descriptor_named(name);
-    std::FILE *stream =
-        fd >= 0 ? Open_descriptor(fd, "rb") : std::fopen(name, "rbe");
+    std::FILE *stream = nullptr;
+    do {
+        stream = fd >= 0 ? Open_descriptor(fd, "rb") : std::fopen(name, "rbe");
+    } while (stream == nullptr && fd < 0 && Again(check));
     if (stream == nullptr) {
         return nullptr;
     }
@@ -134,7 +143,7 @@ File_id Stream_id(Message_stream stream)
 }
 
 std::FILE *Create_destination(const char *name, Creation creation,
-                              bool &created)
+                              bool &created, const Signal_check &check)
 {
     created = false;
     const int fd = Descriptor_named(name);
@@ -150,7 +159,9 @@ std::FILE *Create_destination(const char *name, Creation creation,
     int file = open(name, New_file, Anyone);
     created = file >= 0;
     if (file < 0 && errno == EEXIST && creation == Replace_existing) {
-        file = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, Anyone);
+        do {
+            file = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, Anyone);
+        } while (file < 0 && Again(check));
     }
     if (file < 0) {
         return nullptr;

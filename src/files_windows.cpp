@@ -58,7 +58,8 @@ Arguments Program_arguments(int argc, char *argv[])
     return Arguments{count, values.data()};
 }
 
-std::FILE *Open_source(const char *name, File_id &id)
+// No signal interrupts Windows' calls, so the check is never needed.
+std::FILE *Open_source(const char *name, File_id &id, const Signal_check &)
 {
     // Windows refuses to open a directory as a stream, so the open alone
     // tells.
@@ -101,7 +102,7 @@ bool Names_inherited_descriptor(const char *)
 }
 
 std::FILE *Create_destination(const char *name, Creation creation,
-                              bool &created)
+                              bool &created, const Signal_check &)
 {
     // Shared for reading and writing, as the C library's own open shares
     // it, and for deleting too, so that a run interrupted from the console

@@ -79,7 +79,7 @@ Run_result Run(const char *source_name, const char *dest_name,
     // Each failure's errno is taken right after its call, before a close
     // or a removal can change it.
     errno = 0;
-    std::FILE *Input_File = Open_source(source_name, source_id);
+    std::FILE *Input_File = Open_source(source_name, source_id, check);
     if (Input_File == nullptr) {
         const int error_number = errno;
         // A source that is there but cannot be opened (no permission to
@@ -97,7 +97,8 @@ Run_result Run(const char *source_name, const char *dest_name,
         return Result(outcome, source_id, dest_id);
     }
     bool created = false;
-    std::FILE *Out_File = Create_destination(dest_name, creation, created);
+    std::FILE *Out_File =
+        Create_destination(dest_name, creation, created, check);
     if (Out_File == nullptr) {
         const int error_number = errno;
         std::fclose(Input_File);

@@ -193,13 +193,17 @@ class Failures(Base):
 class Signals(Base):
     """Python's signal handlers run while a run waits, and may stop it."""
 
+    def shell(self, script):
+        run = subprocess.Popen(["sh", "-c", script])
+        self.addCleanup(run.wait)
+        self.addCleanup(run.kill)
+        return run
+
     def fifo_fed(self, script):
         """A FIFO as the source, fed by a shell script from the start."""
         fifo = self.path("fifo.qel")
         os.mkfifo(fifo)
-        writer = subprocess.Popen(["sh", "-c", f"exec > {fifo}; {script}"])
-        self.addCleanup(writer.wait)
-        self.addCleanup(writer.kill)
+        self.shell(f"exec > {fifo}; {script}")
         return fifo
 
     def alarms(self, handler):
@@ -216,6 +220,22 @@ class Signals(Base):
         self.assertEqual(qel2mid.convert_file(fifo, self.path("out.mid")), qel2mid.FileResult(False))
         self.assertBytes(self.read("out.mid"), b"MThdMTrkMTrk", "through the FIFO")
         self.assertGreater(len(ran), 3)
+
+    def test_a_handler_while_a_fifo_waits_for_its_other_end(self):
+        # Opening a FIFO waits for its other end; an interrupted opening
+        # was taken for a missing source or for a destination that cannot
+        # be created.
+        source, dest = self.path("source.qel"), self.path("dest.mid")
+        os.mkfifo(source)
+        os.mkfifo(dest)
+        writer = self.shell(f"sleep 0.3; printf ABhdABrk > {source}")
+        reader = self.shell(f"sleep 0.6; cat {dest} > {self.path('out.mid')}")
+        ran = []
+        self.alarms(lambda number, frame: ran.append(number))
+        self.assertEqual(qel2mid.convert_file(source, dest), qel2mid.FileResult(False))
+        self.assertEqual((writer.wait(), reader.wait()), (0, 0))
+        self.assertBytes(self.read("out.mid"), b"MThdMTrk", "through both FIFOs")
+        self.assertGreater(len(ran), 5)
 
     def test_an_exception_from_a_handler_stops_the_run_and_removes_its_file(self):
         fifo = self.fifo_fed("printf ABhdABrk; sleep 30")

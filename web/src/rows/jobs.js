@@ -104,8 +104,10 @@ function pump(model) {
         results.forEach((result, k) => finish(model, batch[from + k], result));
       },
     })
-    .then(() => {
+    .then((settled) => {
       model.running = null;
+      // Files left by a converter that died go first in line again.
+      model.queue.unshift(...batch.slice(settled));
       pump(model);
     });
 }

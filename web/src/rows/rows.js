@@ -59,7 +59,10 @@ const changes = {
   },
   converting(rows, job) {
     const view = rows.views.get(job.id);
-    if (!view) return;
+    // A small file is often done before its frame comes: its row goes
+    // from waiting to done, and the frame spends nothing on a state that
+    // no one would see.
+    if (!view || job.state === 'done') return;
     view.row.dataset.state = 'converting';
     view.state.textContent = 'converting';
     showProgress(rows, job);

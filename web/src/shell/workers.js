@@ -11,7 +11,7 @@
 // loads, and a worker that dies, or is ended, is started again for the
 // next file. A WAV export and a zip each get a worker of their own, ended
 // once done or cancelled.
-import { language } from '../i18n/catalogue.js';
+import { language, t } from '../i18n/catalogue.js';
 import wasmUrl from 'qel2mid-core.wasm?url';
 import conversionUrl from '../conversion/convert-worker.js?worker&url';
 import songUrl from '../song/song-worker.js?worker&url';
@@ -135,12 +135,8 @@ function failure(file, text) {
   return { ok: false, inSize: file.size, messages: '', problem: { kind: 'failure', text } };
 }
 
-const crashed = (file) =>
-  `The browser ran out of memory or failed while converting ${file.name}. ` +
-  'Convert it with the qel2mid command instead.';
-const unloaded = (file) =>
-  `The page could not load its converter to convert ${file.name}: it needs the network ` +
-  'once, on its first visit. Reload the page and try again.';
+const crashed = (file) => t('convert.crashed', { name: file.name });
+const unloaded = (file) => t('convert.unloaded', { name: file.name });
 
 export function createConverter() {
   const conversion = lasting('conversion', async (worker) => {
@@ -154,10 +150,20 @@ export function createConverter() {
     // large file's progress as onProgress(index, done, total); resolves
     // once every file has its result, never rejects. Files left without
     // one when the worker dies, or could not be loaded, fail in words.
+    //
+    // Resolves with the number of files that have their result: when the
+    // worker dies, the first file still without one fails (a large file's
+    // results before it are always told first, so that is the file it was
+    // on), and those after it are left for a worker started again.
     convert(files, { onProgress, onResults }) {
       let told = 0;
-      const rest = (words) => {
-        onResults(told, files.slice(told).map((file) => failure(file, words(file))));
+      const lost = () => {
+        onResults(told, [failure(files[told], crashed(files[told]))]);
+        return told + 1;
+      };
+      const unreadable = () => {
+        onResults(told, files.slice(told).map((file) => failure(file, unloaded(file))));
+        return files.length;
       };
       return request(conversion, { type: 'convert', files }, {
         onPartial(data) {
@@ -168,9 +174,9 @@ export function createConverter() {
           } else return false;
           return true;
         },
-        onCrash: () => rest(crashed),
-        onUnloaded: () => rest(unloaded),
-      });
+        onCrash: lost,
+        onUnloaded: unreadable,
+      }).then((answer) => (typeof answer === 'number' ? answer : files.length));
     },
     // Reads a converted file, given where the conversion rewrote a tag
     // (or null); resolves with its song, as the song worker reads it.
@@ -182,9 +188,10 @@ export function createConverter() {
 }
 
 // Renders a song in a worker of its own, of kind 'wav' or 'encode':
-// message is what wav-worker.js or encode-worker.js takes. Returns { done, cancel() }: done resolves with the
-// Blob, or rejects with the page's words (error.words) and a script's
-// own text (error.detail); cancel ends the worker, and done never settles.
+// message is what wav-worker.js or encode-worker.js takes. Returns
+// { done, cancel() }: done resolves with the Blob, or rejects with the
+// page's words (error.words) and a script's own text (error.detail);
+// cancel ends the worker, and done never settles.
 export function renderAudio(kind, message, onProgress) {
   let worker = null;
   let cancelled = false;

@@ -53,6 +53,9 @@ export function noteOns(bytes, start, end, visit) {
 export function withoutNotes(midi, silenced, tracks) {
   const bytes = midi.bytes.slice();
   for (const { track, channel } of silenced) {
+    // A track merged with others for the synthesizer is no legend's, and
+    // has no mute of its own.
+    if (!midi.tracks[track]) continue;
     const offset = tracks[track].channelOffset;
     const [start, end] = midi.tracks[track];
     noteOns(bytes, start, end, (c, at) => {

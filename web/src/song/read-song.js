@@ -10,6 +10,7 @@ import { clockOf, tempoList, tempoMap, timingOf } from './song-time.js';
 import { readNotes } from './song-notes.js';
 import { channelOffsets, instruments } from './programs.js';
 import { scanTrack, songGather } from './track-scan.js';
+import { mergeTracks } from './merge-tracks.js';
 import { midiWriter } from './write-midi.js';
 
 // A song past its budget of time or notes is not read further: it is too
@@ -37,6 +38,38 @@ function budgetOf({ ms = LIMITS.ms, notes = LIMITS.notes, now = () => performanc
       total += n;
       if (total > notes) throw new TooLarge(`more than ${notes} notes`);
     },
+  };
+}
+
+// The tracks that the player can mute one by one are the first
+// SYNTH_TRACKS with notes, which the legend names. In a song of many more
+// tracks than that, the others are merged into one for the synthesizer
+// (merge-tracks.js), unless the song names MIDI ports, which the
+// synthesizer assigns track by track. Returns merged[track].
+export const SYNTH_TRACKS = 256;
+
+function mergedTracks(tracks) {
+  const none = tracks.map(() => false);
+  if (tracks.length <= 2 * SYNTH_TRACKS || tracks.some((t) => t.ports.length > 0)) return none;
+  let named = 0;
+  return tracks.map((t) => {
+    if (t.notes === 0 || named >= SYNTH_TRACKS) return true;
+    named += 1;
+    return false;
+  });
+}
+
+// The clean file, with where each file track's events lie in it (null
+// for a track merged with others, which is muted only with its channel).
+function synthFile({ bytes, tracks }, merged) {
+  let k = 0;
+  return {
+    bytes,
+    tracks: merged.map((m) => {
+      if (m) return null;
+      k += 1;
+      return tracks[k - 1];
+    }),
   };
 }
 
@@ -74,7 +107,8 @@ function timeFacts(timing, map, gathered) {
 // Reads the song of header ({ format, division }) and its tracks' bytes.
 // limits is { ms, notes, now }, LIMITS where not given; a song past them
 // throws TooLarge. Returns { playable: false, reason } where its timing
-// gives no time, else { playable: true, facts (what the inspector shows),
+// gives no time, else { playable: true, facts (what the inspector shows,
+// and the events read in all),
 // seconds, notes (flat arrays), low, high, midi: { bytes, tracks } (the
 // clean file for the synthesizer, and where each track's events lie in
 // it), lyrics: [{ seconds, bytes }] }.
@@ -95,9 +129,18 @@ export function readTracks(header, bodies, limits) {
   const clock = clockOf(timing, map);
   const seconds = clock(endTick);
   const count = scanned.reduce((sum, t) => sum + t.notes, 0);
-  const writer = midiWriter(timing, bodies.length);
-  const song = { tracks: scanned, clock, seconds, smpte: Boolean(timing.ticksPerSecond), endTick, notes: count };
-  const notes = readNotes(bodies, song, writer, budget);
+  const merged = mergedTracks(scanned);
+  const kept = merged.filter((m) => !m).length;
+  const writers = {
+    file: midiWriter(timing, kept + (kept < bodies.length ? 1 : 0)),
+    scratch: midiWriter({ ticksPerBeat: 1 }, 1),
+  };
+  const song = { tracks: scanned, clock, seconds, smpte: Boolean(timing.ticksPerSecond), endTick, notes: count, merged };
+  const notes = readNotes(bodies, song, writers, budget);
+  if (kept < bodies.length) {
+    const mergedEnd = scanned.reduce((most, t, k) => (merged[k] ? Math.max(most, t.endTick) : most), 0);
+    mergeTracks(writers.file, writers.scratch.finish(), mergedEnd);
+  }
   const offsets = channelOffsets(scanned);
   const named = instruments(scanned, gathered.programs, offsets);
   const tracks = scanned.map((t, k) => {
@@ -114,11 +157,14 @@ export function readTracks(header, bodies, limits) {
   });
   return {
     playable: true,
-    facts: { format: header.format, division: header.division, tracks, ...timeFacts(timing, map, gathered) },
+    facts: {
+      format: header.format, division: header.division, tracks, ...timeFacts(timing, map, gathered),
+      events: scanned.reduce((sum, t) => sum + t.events, 0),
+    },
     seconds,
     notes,
     ...pitchRange(notes),
-    midi: writer.finish(),
+    midi: synthFile(writers.file.finish(), merged),
     lyrics: lyricsOf(gathered.lyrics, clock),
   };
 }

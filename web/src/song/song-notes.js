@@ -75,11 +75,14 @@ function writeEvent(writer, bytes, event, tick, smpte) {
 
 // Reads the notes of every track into flat arrays and writes the clean
 // file. song is { tracks (track-scan.js's facts), clock, seconds, smpte,
-// endTick, notes (their count) }; the writer is write-midi.js's. The song's
+// endTick, notes (their count), merged }; writers are write-midi.js's,
+// { file, scratch }. The song's
 // last event must be a channel message for the synthesizer to play to it,
 // so where its end comes after the last, a silent one marks it (a key
 // pressure of 0 on key 0, on the track that lasts longest).
-export function readNotes(bodies, song, writer, budget) {
+// Tracks for which merged[index] is true are written to the scratch
+// writer instead, to be merged into one (merge-tracks.js).
+export function readNotes(bodies, song, writers, budget) {
   const notes = noteArrays(song.notes);
   const lastVoice = song.tracks.reduce((most, t) => Math.max(most, t.lastVoiceTick), -1);
   const marked = lastVoice < song.endTick ? song.tracks.findIndex((t) => t.endTick === song.endTick) : -1;
@@ -87,6 +90,7 @@ export function readNotes(bodies, song, writer, budget) {
   bodies.forEach((bytes, index) => {
     const { startTick } = song.tracks[index];
     const open = openNotes();
+    const writer = song.merged[index] ? writers.scratch : writers.file;
     writer.startTrack();
     walkEvents(bytes, (event) => {
       budget.step();

@@ -8,6 +8,7 @@ import { BasicMIDI } from 'spessasynth_core';
 import { withoutNotes } from '../../src/song/packed-song.js';
 import { readMidi } from '../../src/song/read-song.js';
 import { probeSong } from '../probe.mjs';
+import { vlq } from '../inputs.mjs';
 import { RULES, songBytes } from '../song-rules.mjs';
 
 const close = (a, b) => Math.abs(a - b) < 0.0005;
@@ -59,4 +60,26 @@ test('a muted track\'s notes on a shared channel are taken out of the clean file
   const harmony = names.indexOf('Harmony');
   const again = readMidi(withoutNotes(read.midi, [{ track: harmony, channel: 1 }], read.facts.tracks));
   assert.deepEqual(counts(again), { ...counts(read), Harmony: 0 });
+});
+
+// Guards against Play on a song of 20,000 tracks taking 4.8 s in the
+// synthesizer's merging of its tracks: past 512 tracks, all but the first
+// 256 with notes (the legend's, which have mutes) reach it as one track,
+// in time order, every note and the length kept.
+test('a song of many tracks reaches the synthesizer as the legend\'s tracks and one merged track', () => {
+  const track = (k) => [...vlq(k * 7), 0x90 | (k % 16), 40 + (k % 40), 90, ...vlq(100), 0x80 | (k % 16), 40 + (k % 40), 0,
+    0, 0xff, 0x2f, 0];
+  const read = readMidi(songBytes({ tracks: Array.from({ length: 600 }, (_, k) => track(k)) }));
+  assert.equal(read.notes.count, 600);
+  assert.equal(read.midi.tracks.filter((t) => t !== null).length, 256);
+  const again = readMidi(read.midi.bytes);
+  assert.equal(again.facts.tracks.length, 257);
+  assert.equal(again.notes.count, 600);
+  assert.ok(close(again.seconds, read.seconds));
+  // In time order: the merged track's notes start 7 ticks apart.
+  const merged = [...again.notes.time].filter((_, k) => again.notes.track[k] === 256);
+  assert.deepEqual(merged, [...merged].sort((a, b) => a - b));
+  const heard = synthesizerReading(read.midi);
+  assert.deepEqual([heard.tracks, heard.notes], [257, 600]);
+  assert.ok(close(heard.seconds, read.seconds));
 });
