@@ -9,7 +9,7 @@
 // for instance node bench/wav_bench.mjs build-web/site 240 3 wav,mp3,opus.
 // The first run includes fetching the bank, and for MP3 or Opus the
 // encoders' worker. Nothing here is part of the test run.
-import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
@@ -58,9 +58,11 @@ try {
         page.waitForEvent('download', { timeout: 600000 }),
         page.getByRole('button', { name: `Download busy.${BUTTONS[format]}` }).click(),
       ]);
-      await download.path();
+      const saved = await download.path();
       const taken = (Date.now() - started) / 1000;
-      console.log(`${format} run ${run}: ${taken.toFixed(2)} s, ${(length / taken).toFixed(1)} times faster than it plays`);
+      const size = (statSync(saved).size / (1 << 20)).toFixed(1);
+      console.log(`${format} run ${run}: ${taken.toFixed(2)} s, ${(length / taken).toFixed(1)} times faster than it plays, ` +
+        `${size} MiB`);
     }
   }
 } finally {

@@ -46,6 +46,12 @@ test('MP3 and Opus are read back by ffprobe as what they are, as long as the son
   writeFileSync(path, probeSong());
   await convertFiles(suite.page, [path]);
   length = Number(await row().locator('[data-inspector]').getAttribute('data-seconds'));
+  // Guards the encoders coming with the page: the page fetches their
+  // worker on the first MP3 or Opus only (the service worker keeps every
+  // file of the site, this one too, for offline use).
+  const encoders = () => suite.page.evaluate(() => performance.getEntriesByType('resource')
+    .map((entry) => entry.name).filter((url) => /\/assets\/encode-worker-[^/]*\.js$/.test(url)));
+  assert.deepEqual(await encoders(), []);
   for (const { kind, file, formatName, codec, rate } of FORMATS) {
     const saved = await download(suite.page, row(), { button: `Download ${file}`, file, dir: suite.dir, saved: file });
     const { format, stream } = probe(saved);
@@ -61,6 +67,7 @@ test('MP3 and Opus are read back by ffprobe as what they are, as long as the son
     }
     assert.equal(await row().locator(`[data-${kind.toLowerCase()}]`).getAttribute(`data-${kind.toLowerCase()}`), 'done');
   }
+  assert.equal((await encoders()).length, 1);
 });
 
 test('a soloed track is all that an MP3 and an Opus file hold', { skip }, async () => {

@@ -12,16 +12,14 @@
 // is told first.
 import { loadCore, MAX_SOURCE_BYTES } from './core.js';
 import { errorText } from '../shell/words.js';
+import { t } from '../i18n/catalogue.js';
 
 // The page hands over the compiled module before the first file.
 let corePromise = null;
 
 function tooLarge(file) {
-  const mib = (file.size / (1 << 20)).toFixed(0);
-  return (
-    `${file.name} is too large for this browser's memory (${mib} MiB). ` +
-    'Convert it with the qel2mid command instead.'
-  );
+  // The size as a string, written as the English words always wrote it.
+  return t('convert.too-large', { name: file.name, mib: (file.size / (1 << 20)).toFixed(0) });
 }
 
 // Progress is sent at most this often, so that a large file's messages do
@@ -126,7 +124,7 @@ function failure(file, error) {
     messages: '',
     problem: {
       kind: 'failure',
-      text: `The page could not convert ${file.name}. Convert it with the qel2mid command instead.`,
+      text: t('convert.failed', { name: file.name }),
       detail: errorText(error),
     },
   };

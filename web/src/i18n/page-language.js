@@ -48,6 +48,13 @@ function writePageText() {
   for (const node of document.querySelectorAll('[data-i18n]')) write(node, t(node.dataset.i18n));
 }
 
+// Parts of the page that draw words of their own are told after a change,
+// to draw them again in the new language.
+const redraws = new Set();
+export function onLanguageChange(redraw) {
+  redraws.add(redraw);
+}
+
 // changed is told after a change, for the words that other parts of the
 // page drew themselves.
 export function mountLanguagePicker(select, changed = () => {}) {
@@ -57,6 +64,7 @@ export function mountLanguagePicker(select, changed = () => {}) {
     setLanguage(select.value);
     keep(language());
     writePageText();
+    for (const redraw of redraws) redraw();
     changed();
   });
 }

@@ -5,6 +5,8 @@
 // its own, or when files are launched into it.
 import { BANK_BYTES, BANK_PATH, fetchPageBank, onBankFetched } from '../player/bank.js';
 import { formatBytes } from '../shell/words.js';
+import { t } from '../i18n/catalogue.js';
+import { onLanguageChange } from '../i18n/page-language.js';
 
 const bankUrl = () => new URL(BANK_PATH, document.baseURI).href;
 
@@ -26,33 +28,45 @@ export function keepSounds({ line, button, state }) {
   if (!('serviceWorker' in navigator) || !('caches' in window) || !/^https?:$/.test(window.location.protocol)) {
     return { installed() {} };
   }
-  const size = formatBytes(BANK_BYTES);
-  button.textContent = `Keep sounds for offline use (${size})`;
+  const size = () => formatBytes(BANK_BYTES);
   let busy = false;
+  // The line's state as a key, so that a change of language says it again.
+  let said = null;
+
+  function say(key) {
+    said = key;
+    state.textContent = key ? t(key, { size: size() }) : '';
+  }
 
   function kept() {
     button.hidden = true;
-    state.textContent = `The sounds (${size}) are kept for offline use.`;
+    say('sounds.kept');
   }
 
   async function keep() {
     if (busy) return;
     busy = true;
     button.disabled = true;
-    state.textContent = `Fetching the sounds (${size})…`;
+    say('sounds.fetching');
     try {
       await controlled();
       await fetchPageBank();
       if (await isKept()) kept();
-      else state.textContent = 'The sounds were fetched but could not be kept; try again later.';
+      else say('sounds.not-kept');
     } catch {
-      state.textContent = 'The sounds could not be fetched; try again while online.';
+      say('sounds.not-fetched');
     } finally {
       busy = false;
       button.disabled = false;
     }
   }
 
+  const label = () => {
+    button.textContent = t('sounds.keep', { size: size() });
+    if (said) say(said);
+  };
+  label();
+  onLanguageChange(label);
   button.addEventListener('click', keep);
   // A Play or a WAV export fetched the bank through the service worker,
   // which keeps it before it answers: the line says so at once.

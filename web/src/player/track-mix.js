@@ -54,6 +54,9 @@ export function shapedBytes(midi, scaled, tracks) {
   if (scaled.length === 0) return midi.bytes;
   const bytes = midi.bytes.slice();
   for (const { track, channel, scale } of scaled) {
+    // A track merged with others for the synthesizer (past the legend's
+    // tracks) has no events of its own to scale.
+    if (!midi.tracks[track]) continue;
     const offset = tracks[track].channelOffset;
     const [start, end] = midi.tracks[track];
     noteOns(bytes, start, end, (c, at) => {

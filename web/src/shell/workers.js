@@ -11,7 +11,7 @@
 // loads, and a worker that dies, or is ended, is started again for the
 // next file. A WAV export and a zip each get a worker of their own, ended
 // once done or cancelled.
-import { language } from '../i18n/catalogue.js';
+import { language, t } from '../i18n/catalogue.js';
 import wasmUrl from 'qel2mid-core.wasm?url';
 import conversionUrl from '../conversion/convert-worker.js?worker&url';
 import songUrl from '../song/song-worker.js?worker&url';
@@ -135,12 +135,8 @@ function failure(file, text) {
   return { ok: false, inSize: file.size, messages: '', problem: { kind: 'failure', text } };
 }
 
-const crashed = (file) =>
-  `The browser ran out of memory or failed while converting ${file.name}. ` +
-  'Convert it with the qel2mid command instead.';
-const unloaded = (file) =>
-  `The page could not load its converter to convert ${file.name}: it needs the network ` +
-  'once, on its first visit. Reload the page and try again.';
+const crashed = (file) => t('convert.crashed', { name: file.name });
+const unloaded = (file) => t('convert.unloaded', { name: file.name });
 
 export function createConverter() {
   const conversion = lasting('conversion', async (worker) => {
@@ -192,9 +188,10 @@ export function createConverter() {
 }
 
 // Renders a song in a worker of its own, of kind 'wav' or 'encode':
-// message is what wav-worker.js or encode-worker.js takes. Returns { done, cancel() }: done resolves with the
-// Blob, or rejects with the page's words (error.words) and a script's
-// own text (error.detail); cancel ends the worker, and done never settles.
+// message is what wav-worker.js or encode-worker.js takes. Returns
+// { done, cancel() }: done resolves with the Blob, or rejects with the
+// page's words (error.words) and a script's own text (error.detail);
+// cancel ends the worker, and done never settles.
 export function renderAudio(kind, message, onProgress) {
   let worker = null;
   let cancelled = false;
