@@ -9,7 +9,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browserSuite, convertFiles, rows } from './harness.mjs';
-import { HOSTILE_BATCH as batch } from './hostile-songs.mjs';
+import { endedNotes, HOSTILE_BATCH as batch } from './hostile-songs.mjs';
 import { writeInputs } from './inputs.mjs';
 
 const suite = browserSuite('hostile');
@@ -40,4 +40,19 @@ test('a batch of hostile songs is judged in words, and the ordinary songs among 
   // The page still answers: its play key reaches a song.
   await page.locator('#results > li[data-file="ordinary-5.qel"]').getByRole('button', { name: 'Play ordinary-5.mid' })
     .waitFor();
+});
+
+// Play on a million notes and their note-offs starts in about 3.4 s, the
+// synthesizer reading its two million events first: a song of more events
+// than 2,200,000 is drawn and described, and says why it has no player.
+test('a song of more events than the player starts in time is drawn, and says so in place of a player', async () => {
+  const page = suite.page;
+  await page.getByRole('button', { name: 'Clear results' }).click();
+  const [path] = writeInputs(suite.dir, [['many-events.qel', endedNotes(1200000)]]);
+  await convertFiles(page, [path], 120000);
+  const [row] = await rows(page);
+  assert.equal(row.playable, 'true');
+  assert.equal(row.notes, '1200000');
+  assert.match(row.noteTexts.join(' '), /The song holds 2,400,001 events, more than the player here starts in time/);
+  assert.equal(await page.locator('#results .player').count(), 0);
 });

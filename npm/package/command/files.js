@@ -2,9 +2,12 @@
 // and what the files and the standard streams are, as src/files.cpp and
 // src/files_posix.cpp have them, on Node.js. Names are bytes (Buffers),
 // as Linux hands them over, valid UTF-8 or not. Every call that can wait
-// (an open of a FIFO, a read or a write of a pipe) runs off the main
-// thread, so that a signal is handled while the run waits.
-import { close, fstatSync, open, read, readFileSync, statSync, write } from 'node:fs';
+// for another process (an open of a FIFO, a read or a write of a pipe, a
+// socket, a terminal) runs off the main thread, so that a signal is
+// handled while the run waits; a regular file's reads and writes, which
+// wait for nobody, are made at once, which the benchmark shows to be
+// faster.
+import { close, fstatSync, open, read, readFileSync, readSync, statSync, write, writeSync } from 'node:fs';
 
 // What a file is, as far as telling two files apart needs it. Only files
 // that hold the run's bytes count: a regular file, a pipe or a FIFO; a
@@ -76,9 +79,13 @@ export const namesInheritedDescriptor = (name) => {
 // A file of the run: its descriptor, and whether the run opened it, and
 // so closes it. A descriptor the command was started with is used as it
 // is and left open for whoever started it (Node.js cannot duplicate one).
-const opened = (fd) => ({ fd, own: true });
+// waits: whether its reads and writes can wait for another process.
+const opened = (fd, own = true) => {
+  const stats = statOf(fd);
+  return { fd, own, waits: stats === null || !stats.isFile() };
+};
 function openDescriptor(fd) {
-  return inherited(fd) ? { fd, own: false } : null;
+  return inherited(fd) ? opened(fd, false) : null;
 }
 const openFile = (name, flags) =>
   new Promise((done) => open(name, flags, 0o666, (error, fd) => done(error ? null : opened(fd))));
@@ -130,10 +137,10 @@ export async function createDestination(name) {
   const fd = descriptorNamed(name);
   if (fd >= 0) return { file: openDescriptor(fd), created: false };
   const made = await new Promise((done) =>
-    open(name, 'wx', 0o666, (error, fd) => done(error ? error.code : opened(fd))),
+    open(name, 'wx', 0o666, (error, fd) => done(error ? { taken: error.code === 'EEXIST' } : { file: opened(fd) })),
   );
-  if (made !== 'EEXIST') return { file: typeof made === 'string' ? null : made, created: typeof made !== 'string' };
-  return { file: await openFile(name, 'w'), created: false };
+  if (made.file) return { file: made.file, created: true };
+  return { file: made.taken ? await openFile(name, 'w') : null, created: false };
 }
 
 export function streamFile(file) {
@@ -154,14 +161,27 @@ export function oursToRemove(name, dest) {
   );
 }
 
+// One read or write of the file, at once or off the main thread as the
+// file needs; the count, or null when it failed.
+function once(file, call, callLater, bytes, from) {
+  if (!file.waits) {
+    try {
+      return call(file.fd, bytes, from, bytes.length - from, null);
+    } catch {
+      return null;
+    }
+  }
+  return new Promise((done) =>
+    callLater(file.fd, bytes, from, bytes.length - from, null, (error, count) => done(error ? null : count)),
+  );
+}
+
 // Fills bytes from the file as fread does: until they are full or the
 // file ends; the count, or null when a read failed.
 export async function readFull(file, bytes) {
   let got = 0;
   while (got < bytes.length) {
-    const n = await new Promise((done) =>
-      read(file.fd, bytes, got, bytes.length - got, null, (error, count) => done(error ? null : count)),
-    );
+    const n = await once(file, readSync, read, bytes, got);
     if (n === null) return null;
     if (n === 0) break;
     got += n;
@@ -172,9 +192,7 @@ export async function readFull(file, bytes) {
 // Writes all of bytes, as fwrite does; false when a write failed.
 export async function writeAll(file, bytes) {
   for (let done = 0; done < bytes.length; ) {
-    const n = await new Promise((wrote) =>
-      write(file.fd, bytes, done, bytes.length - done, null, (error, count) => wrote(error ? null : count)),
-    );
+    const n = await once(file, writeSync, write, bytes, done);
     if (n === null) return false;
     done += n;
   }

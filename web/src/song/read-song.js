@@ -107,7 +107,8 @@ function timeFacts(timing, map, gathered) {
 // Reads the song of header ({ format, division }) and its tracks' bytes.
 // limits is { ms, notes, now }, LIMITS where not given; a song past them
 // throws TooLarge. Returns { playable: false, reason } where its timing
-// gives no time, else { playable: true, facts (what the inspector shows),
+// gives no time, else { playable: true, facts (what the inspector shows,
+// and the events read in all),
 // seconds, notes (flat arrays), low, high, midi: { bytes, tracks } (the
 // clean file for the synthesizer, and where each track's events lie in
 // it), lyrics: [{ seconds, bytes }] }.
@@ -156,7 +157,10 @@ export function readTracks(header, bodies, limits) {
   });
   return {
     playable: true,
-    facts: { format: header.format, division: header.division, tracks, ...timeFacts(timing, map, gathered) },
+    facts: {
+      format: header.format, division: header.division, tracks, ...timeFacts(timing, map, gathered),
+      events: scanned.reduce((sum, t) => sum + t.events, 0),
+    },
     seconds,
     notes,
     ...pitchRange(notes),

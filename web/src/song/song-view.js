@@ -12,6 +12,11 @@ import { formatBytes, plural, spokenLength } from '../shell/words.js';
 const count = (n) => n.toLocaleString('en');
 
 const DAY = 86400;
+// Past this many events, a song is drawn and described but gets no player
+// and no WAV control: the synthesizer reads a song of a million notes and
+// their note-offs (two million events) in 3.4 s before it plays, and a
+// song that takes more than 5 s to start is said to be too large instead.
+const MAX_PLAY_EVENTS = 2200000;
 
 // A track read only up to a byte that cannot be read, in words.
 function stoppedWords(stopped) {
@@ -43,6 +48,10 @@ function songNotes(song, note) {
     note(`The song lasts ${count(Math.round(song.seconds / DAY))} days: its times look damaged.`, 'info');
   }
   if (song.notes.count === 0) note('The result is a MIDI file with no notes to draw or play.', 'info');
+  if (song.facts.events > MAX_PLAY_EVENTS) {
+    note(`The song holds ${count(song.facts.events)} events, more than the player here starts in time; ` +
+      'open it in a MIDI player to hear it.', 'info');
+  }
 }
 
 // The legend names the file's tracks that have notes, with their
@@ -117,7 +126,7 @@ export function showSong(view, job, song, hooks) {
 function mountSong(figure, job, song, hooks) {
   const { cursor, entries, geometry } = hooks;
   figure.after(inspector(song));
-  if (song.notes.count === 0) return null;
+  if (song.notes.count === 0 || song.facts.events > MAX_PLAY_EVENTS) return null;
   // The player's controls come before the legend's mute checkboxes, so
   // that Play is the first stop after Download, however many tracks.
   const slot = element('div', { class: 'player' });
