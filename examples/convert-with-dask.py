@@ -25,7 +25,7 @@ size never sits in memory whole.
 The program prints each failure with the tool's message, and each file
 converted that did not begin with ABhd, on the standard error, then "N
 converted, M skipped, K failed"; it ends with status 1 when any file
-failed.
+failed, and 130 when stopped with Ctrl+C.
 """
 import argparse
 import os
@@ -329,12 +329,9 @@ def cores():
     return os.cpu_count() or 1
 
 
-def main():
-    args = arguments()
-    # The workers may run elsewhere, in other folders: they get full paths.
-    source, dest = os.path.abspath(args.source), os.path.abspath(args.dest)
-    os.makedirs(dest, exist_ok=True)
-    tally = Tally()
+def convert_tree(args, source, dest, tally):
+    """Runs the conversions on the cluster asked for; a status when the
+    scheduler cannot be reached, None otherwise."""
     if args.scheduler:
         try:
             client = Client(args.scheduler)
@@ -349,6 +346,25 @@ def main():
         with LocalCluster(n_workers=workers, threads_per_worker=1,
                           dashboard_address=None) as cluster, Client(cluster) as client:
             run(client, source, dest, tally)
+    return None
+
+
+def main():
+    args = arguments()
+    # The workers may run elsewhere, in other folders: they get full paths.
+    source, dest = os.path.abspath(args.source), os.path.abspath(args.dest)
+    os.makedirs(dest, exist_ok=True)
+    tally = Tally()
+    try:
+        status = convert_tree(args, source, dest, tally)
+    except KeyboardInterrupt:
+        # What the batches that ended did; the rest is done by the next
+        # run, which skips these results.
+        print("interrupted; run again to go on", file=sys.stderr)
+        print(tally.summary())
+        return 130
+    if status is not None:
+        return status
     print(tally.summary())
     return 1 if tally.failed else 0
 

@@ -1025,11 +1025,13 @@ std::vector<Cli_case> Interrupt_cases()
     // SIGTERM while the tool waits in a call: to open a FIFO that has no
     // writer, and to write to a FIFO that is full, which a reader holds
     // open and never reads. Linux names the wait in each thread's wchan;
-    // the shell waits until one of the tool's threads is in it.
+    // the shell waits until one of the tool's threads is in it, for 30 s
+    // at most, and then leaves a stray file that fails the case.
     const std::string until_waiting =
-        " & until grep -qs -e wait_for_partner -e pipe_write "
-        "/proc/$!/task/*/wchan; do sleep 0.01; done; kill -TERM $!; "
-        "wait $! 2>/dev/null; echo $? > status";
+        " & n=0; until grep -qs -e wait_for_partner -e pipe_write "
+        "/proc/$!/task/*/wchan; do n=$((n + 1)); "
+        "if [ $n -gt 3000 ]; then : > no_wait_seen; break; fi; sleep 0.01; "
+        "done; kill -TERM $!; wait $! 2>/dev/null; echo $? > status";
     cases.push_back(
         {"SIGTERM while the source FIFO has no writer",
          "a signal that waits, unhandled, for the open to return",
