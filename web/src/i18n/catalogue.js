@@ -56,6 +56,15 @@ export function t(key, values = {}) {
   return fill(text, values);
 }
 
+// The words of key around a part that the caller makes itself (a name's
+// element, say), which the words name {name}: the languages put it in
+// different places. Returns the text before it, the part and the text
+// after it, leaving out an empty text.
+export function around(key, values, part) {
+  const [before, after = ''] = t(key, { ...values, name: '\uFFFC' }).split('\uFFFC');
+  return [before, part, after].filter((piece) => piece !== '');
+}
+
 // A number alone, as the language writes it ("3,000").
 export const formatNumber = (n) => numbers.format(n);
 

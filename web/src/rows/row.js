@@ -6,7 +6,7 @@ import { element } from '../shell/dom.js';
 import { shownName } from '../conversion/names.js';
 import { showSong } from '../song/song-view.js';
 import { formatBytes } from '../shell/words.js';
-import { t } from '../i18n/catalogue.js';
+import { around, t } from '../i18n/catalogue.js';
 
 // A name as the user gave it, without its controls and direction marks
 // (shownName), and isolated from the text around it, so that a name in a
@@ -49,12 +49,6 @@ function showMessages(pre, text) {
   pre.replaceChildren(element('span', { class: 'lead' }, '\n'), text.slice(1));
 }
 
-// The words of a key that names {name}, around the name's own element:
-// the languages put the name in different places.
-function aroundName(key, node) {
-  const [before, after = ''] = t(key, { name: '\uFFFC' }).split('\uFFFC');
-  return [before, node, after].filter((part) => part !== '');
-}
 
 // A one-line row opens in place to its full view, player included, or
 // closes back to its line.
@@ -115,7 +109,7 @@ export function showDone(view, job, line, href) {
     view.sizes.textContent = t('row.sizes', { in: formatBytes(job.inSize), out: formatBytes(job.outSize) });
     view.href = href;
     const link = element('a', { class: 'button', download: job.outName, href: view.href });
-    link.append(...aroundName('row.download', isolated(job.outName)));
+    link.append(...around('row.download', {}, isolated(job.outName)));
     view.actions.append(link);
     addShare(view, job);
   }

@@ -29,10 +29,10 @@ export function clockTime(seconds) {
 // the seconds are, so that its whole seconds are the player's; past a day,
 // which only damaged times give, in days: "124 days".
 export function spokenLength(seconds) {
-  if (seconds < 60) return `${(Math.floor(seconds * 10 + 1e-6) / 10).toFixed(1)} s`;
-  if (seconds > 86400) return `${Math.round(seconds / 86400).toLocaleString('en')} days`;
+  if (seconds < 60) return t('length.seconds', { s: (Math.floor(seconds * 10 + 1e-6) / 10).toFixed(1) });
+  if (seconds > 86400) return t('length.days', { n: Math.round(seconds / 86400) });
   const whole = wholeSeconds(seconds);
-  return `${Math.floor(whole / 60)} min ${whole % 60} s`;
+  return t('length.minutes', { m: Math.floor(whole / 60), s: whole % 60 });
 }
 
 // A size in bytes as people read it, in the page's language.

@@ -4,18 +4,15 @@
 // its data- attributes are for scripts (doc/page.md).
 import { element } from '../shell/dom.js';
 import { shownName } from '../conversion/names.js';
-import { clockTime, plural, spokenLength } from '../shell/words.js';
+import { clockTime, spokenLength } from '../shell/words.js';
+import { around, formatNumber, t } from '../i18n/catalogue.js';
+import { instrumentWords } from './instruments.js';
+import { keyWords } from './key-words.js';
 
-const FORMATS = {
-  0: 'one track',
-  1: 'tracks played together',
-  2: 'tracks played one after another',
-};
+const formatWords = (format) => t(format >= 0 && format <= 2 ? `inspector.format-${format}` : 'inspector.format-unknown');
 
-const count = (n) => n.toLocaleString('en');
-
-
-const bpm = (tempo) => `${Number(tempo.toFixed(1))} BPM`;
+const bpm = (tempo) => `${formatNumber(Number(tempo.toFixed(1)))} BPM`;
+const joined = (items) => items.join(t('list.separator'));
 
 function factList(pairs) {
   const list = element('dl', { class: 'facts' });
@@ -25,17 +22,17 @@ function factList(pairs) {
 
 // The tempo and its changes over time, the first few of a long list.
 function tempoWords(facts) {
-  if (facts.smpte) return 'none: the song is timed in frames';
+  if (facts.smpte) return t('inspector.frames-timed');
   const changes = facts.tempos;
   if (changes.length <= 1) return bpm(facts.tempo);
-  const shown = changes.slice(0, 8).map((c) => `${bpm(c.bpm)} at ${clockTime(c.seconds)}`);
-  const more = changes.length > 8 ? `, and ${plural(changes.length - 8, 'more change')}` : '';
-  return `${bpm(facts.tempo)} first; ${shown.join(', ')}${more}`;
+  const shown = changes.slice(0, 8).map((c) => t('inspector.tempo-at', { bpm: bpm(c.bpm), time: clockTime(c.seconds) }));
+  const more = changes.length > 8 ? t('inspector.more-changes', { n: changes.length - 8 }) : '';
+  return t('inspector.tempo-first', { first: bpm(facts.tempo), changes: joined(shown), more });
 }
 
 const channelWords = (channels) => (channels.length === 0
-  ? 'no channel'
-  : `${channels.length === 1 ? 'channel' : 'channels'} ${channels.map((c) => c + 1).join(', ')}`);
+  ? t('inspector.no-channel')
+  : t('inspector.channels', { n: channels.length, list: joined(channels.map((c) => formatNumber(c + 1))) }));
 
 // A track's name as the page shows every name: without controls and
 // direction marks or overrides, and isolated, so that a right-to-left
@@ -45,16 +42,16 @@ const nameOf = (name) => element('bdi', {}, shownName(name));
 function chunkList(tracks) {
   const list = element('ol', { class: 'chunks' });
   tracks.forEach((track, index) => {
-    const words = [plural(track.notes, 'note'), track.instrument || 'no instrument chosen',
-      channelWords(track.channels)];
-    if (track.others?.length > 0) words.push(`also chooses ${track.others.join(', ')}`);
+    const words = [t('count.note', { n: track.notes }),
+      track.instrument ? instrumentWords(track.instrument) : t('inspector.no-instrument'), channelWords(track.channels)];
+    if (track.others?.length > 0) words.push(t('inspector.also', { list: joined(track.others.map(instrumentWords)) }));
     const item = element('li', {
       'data-chunk': '', 'data-name': track.name, 'data-notes': String(track.notes),
       'data-instrument': track.instrument, 'data-channels': track.channels.map((c) => c + 1).join(' '),
     });
-    if (track.name) item.append(`Track ${index + 1}, “`, nameOf(track.name), '”');
-    else item.append(`Track ${index + 1}`);
-    item.append(`: ${words.join(', ')}`);
+    if (track.name) item.append(...around('inspector.track-named', { n: index + 1 }, nameOf(track.name)));
+    else item.append(t('song.track', { n: index + 1 }));
+    item.append(`: ${joined(words)}`);
     list.append(item);
   });
   return list;
@@ -63,40 +60,34 @@ function chunkList(tracks) {
 function rewriteWords(rewrites, tracks) {
   const part = element('div', { class: 'rewrites' });
   if (rewrites.count === 0) {
-    part.append(element('p', {}, 'The conversion rewrote no ABrk tag.'));
+    part.append(element('p', {}, t('inspector.no-rewrite')));
     return part;
   }
   if (rewrites.inside.length === 0) {
-    part.append(element('p', {}, `The conversion rewrote ${plural(rewrites.count, 'ABrk tag')}: ` +
-      'every rewrite was a chunk\'s tag.'));
+    part.append(element('p', {}, t('inspector.rewrote-chunks', { tags: t('count.abrk', { n: rewrites.count }) })));
     return part;
   }
   const n = rewrites.inside.length;
-  part.append(element('p', {}, `The conversion rewrote ${plural(rewrites.count, 'ABrk tag')}; ` +
-    `${n === 1 ? 'one was' : `${n} were`} inside a track's events rather than a chunk's tag:`));
+  part.append(element('p', {}, t('inspector.rewrote-inside', { n, tags: t('count.abrk', { n: rewrites.count }) })));
   const list = element('ol', { class: 'rewrite-list' });
   for (const { offset, track } of rewrites.inside) {
-    const item = element('li', { 'data-rewrite-offset': String(offset) }, `At byte ${count(offset)}, in track ${track + 1}`);
+    const item = element('li', { 'data-rewrite-offset': String(offset) },
+      t('inspector.rewrite-at', { offset, track: track + 1 }));
     if (tracks[track]?.name) item.append(' (“', nameOf(tracks[track].name), '”)');
-    item.append(': MIDI software will read MTrk there.');
+    item.append(t('inspector.rewrite-reads'));
     list.append(item);
   }
   part.append(list);
   if (rewrites.placed < rewrites.count) {
-    part.append(element('p', {}, `Only the first ${count(rewrites.placed)} rewrites are placed here.`));
+    part.append(element('p', {}, t('inspector.placed', { n: rewrites.placed })));
   }
   return part;
 }
 
-const keyWords = (key) => {
-  if (key === 'invalid') return 'the file\'s key signature is not valid';
-  return key || 'none given';
-};
-
 function resolutionWords({ smpte, division }) {
-  if (!smpte) return `${count(division)} ticks per beat`;
-  const frames = smpte.frames === 29 ? '29.97' : String(smpte.frames);
-  return `${frames} frames a second, ${plural(smpte.ticksPerFrame, 'tick')} a frame (SMPTE time)`;
+  if (!smpte) return t('inspector.ticks-per-beat', { n: division });
+  const frames = smpte.frames === 29 ? 29.97 : smpte.frames;
+  return t('inspector.smpte', { frames, ticks: t('count.tick', { n: smpte.ticksPerFrame }) });
 }
 
 // The inspector of a playable song: song.facts, song.seconds and
@@ -110,15 +101,15 @@ export function inspector(song) {
     'data-time-signature': facts.timeSignature,
   });
   if (facts.key) details.dataset.key = facts.key;
-  details.append(element('summary', {}, 'Song details'));
+  details.append(element('summary', {}, t('inspector.summary')));
   details.append(factList([
-    ['Format', `${facts.format} (${FORMATS[facts.format] || 'unknown'})`],
-    ['Tracks', String(facts.tracks.length)],
-    ['Length', spokenLength(song.seconds)],
-    ['Tempo', tempoWords(facts)],
-    ['Time signature', facts.timeSignature === 'invalid' ? 'the file\'s time signature is not valid' : facts.timeSignature],
-    ['Key', keyWords(facts.key)],
-    ['Resolution', resolutionWords(facts)],
+    [t('inspector.format'), `${facts.format} (${formatWords(facts.format)})`],
+    [t('inspector.tracks'), formatNumber(facts.tracks.length)],
+    [t('inspector.length'), spokenLength(song.seconds)],
+    [t('inspector.tempo'), tempoWords(facts)],
+    [t('inspector.time-signature'), facts.timeSignature === 'invalid' ? t('inspector.time-invalid') : facts.timeSignature],
+    [t('inspector.key'), keyWords(facts.key)],
+    [t('inspector.resolution'), resolutionWords(facts)],
   ]));
   details.append(chunkList(facts.tracks));
   if (song.rewrites) {

@@ -1,6 +1,14 @@
 // The General MIDI instruments by program number (0 to 127), as musicians
 // know them, and the name the page gives a kit on channel 10.
+import { t } from '../i18n/catalogue.js';
+
 export const DRUMS = 'Drums';
+
+// An instrument's name as the page shows it. The General MIDI names stay
+// the ones that musicians and MIDI software know them by in every
+// language (and the ones that scripts read in data-instrument); the
+// page's own name for a kit is said in the page's language.
+export const instrumentWords = (name) => (name === DRUMS ? t('song.drums') : name);
 
 export const GM_INSTRUMENTS = [
   'Acoustic Grand Piano', 'Bright Acoustic Piano', 'Electric Grand Piano', 'Honky-tonk Piano',

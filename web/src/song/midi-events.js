@@ -3,6 +3,7 @@
 // a track is read to its last whole event, and reading stops at the first
 // byte that cannot be read, keeping what came before. Nothing here
 // allocates per event: a song of millions of notes is walked twice.
+import { t } from '../i18n/catalogue.js';
 
 // The number of data bytes of each channel message, by its high nibble.
 const CHANNEL_DATA = [0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 1, 1, 2, 0];
@@ -16,9 +17,9 @@ export const END_OF_TRACK = 0x2f;
 
 // Why a track's reading stopped short of its chunk's end, in words.
 export const STOPS = {
-  longNumber: 'a delta time or length of more than four bytes',
-  noRunning: 'a running status with none before it',
-  pastEnd: 'an event that runs past the end of its track',
+  longNumber: t('stop.long-number'),
+  noRunning: t('stop.no-running'),
+  pastEnd: t('stop.past-end'),
 };
 
 // A variable-length number read into cursor.value, its end into

@@ -4,7 +4,7 @@
 // standard asks; whatever follows the last promised track is ignored; an
 // empty track is an empty track. The tracks found are handed on alone,
 // so that the song reader never meets the bytes that readers skip.
-import { plural } from '../shell/words.js';
+import { t } from '../i18n/catalogue.js';
 
 const tagOf = (bytes) => String.fromCharCode(bytes[0], bytes[1], bytes[2], bytes[3]);
 const u32 = (bytes, at) => ((bytes[at] << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3]) >>> 0;
@@ -29,22 +29,22 @@ function cutShort(header, tracks, words) {
 export function judgeMidi(size, read) {
   const head = read(0, Math.min(size, 14));
   if (size < 8 || tagOf(head) !== 'MThd') {
-    return { playable: false, reason: 'it does not begin with a MIDI header' };
+    return { playable: false, reason: t('reason.no-header') };
   }
   const headerLength = u32(head, 4);
   if (headerLength < 6 || headerLength > size - 8) {
-    return { playable: false, reason: 'its MIDI header is cut short' };
+    return { playable: false, reason: t('reason.header-short') };
   }
   const header = { format: u16(head, 8), promised: u16(head, 10), division: u16(head, 12) };
-  if (header.promised === 0) return { playable: false, reason: 'its header promises no track' };
+  if (header.promised === 0) return { playable: false, reason: t('reason.no-track') };
   const tracks = [];
   const chunks = [];
   let at = 8 + headerLength;
   while (tracks.length < header.promised) {
-    const found = plural(tracks.length, 'track');
+    const found = t('count.track', { n: tracks.length });
     if (at + 8 > size) {
-      return { ...cutShort(header, tracks, `its header promises ${plural(header.promised, 'track')} ` +
-        `but it holds ${found}`), chunks };
+      const promised = t('count.track', { n: header.promised });
+      return { ...cutShort(header, tracks, t('reason.fewer-tracks', { promised, found })), chunks };
     }
     const chunk = read(at, 8);
     const length = u32(chunk, 4);
@@ -52,8 +52,10 @@ export function judgeMidi(size, read) {
     if (length > size - at - 8) {
       const isTrack = tagOf(chunk) === 'MTrk';
       if (isTrack) tracks.push([at + 8, size]);
-      const words = `it is cut short: after ${found}, a chunk of ${plural(length, 'byte')} ` +
-        `has only ${plural(size - at - 8, 'byte')}`;
+      const detail = t('reason.chunk-short', {
+        found, length: t('size.bytes', { n: length }), left: t('size.bytes', { n: size - at - 8 }),
+      });
+      const words = t('reason.cut-short', { detail });
       return { ...cutShort(header, tracks, words), chunks };
     }
     if (tagOf(chunk) === 'MTrk') tracks.push([at + 8, at + 8 + length]);

@@ -1,6 +1,7 @@
 // A song's time: its header's division, read as ticks per beat or as SMPTE
 // frames, and its tempo map, which turn ticks into seconds as MIDI
 // software reckons them.
+import { t } from '../i18n/catalogue.js';
 
 const DEFAULT_TEMPO = 500000;
 
@@ -12,11 +13,11 @@ export function timingOf(division) {
   if (division & 0x8000) {
     const frames = 256 - (division >> 8);
     const ticksPerFrame = division & 0xff;
-    if (ticksPerFrame === 0) return { reason: 'its header gives 0 ticks a frame, so its events have no time' };
+    if (ticksPerFrame === 0) return { reason: t('reason.no-frame-ticks') };
     const framesPerSecond = frames === 29 ? 30000 / 1001 : frames;
     return { frames, framesPerSecond, ticksPerFrame, ticksPerSecond: framesPerSecond * ticksPerFrame };
   }
-  if (division === 0) return { reason: 'its header gives 0 ticks per beat, so its events have no time' };
+  if (division === 0) return { reason: t('reason.no-beat-ticks') };
   return { ticksPerBeat: division };
 }
 

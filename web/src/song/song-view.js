@@ -7,9 +7,9 @@ import { shownName } from '../conversion/names.js';
 import { mountPlayer } from '../player/player.js';
 import { trackColour } from './pianoroll.js';
 import { mountExport } from '../player/audio-export.js';
-import { formatBytes, plural, spokenLength } from '../shell/words.js';
-
-const count = (n) => n.toLocaleString('en');
+import { formatBytes, spokenLength } from '../shell/words.js';
+import { t } from '../i18n/catalogue.js';
+import { instrumentWords } from './instruments.js';
 
 const DAY = 86400;
 // Past this many events, a song is drawn and described but gets no player
@@ -22,36 +22,29 @@ const MAX_PLAY_EVENTS = 2200000;
 function stoppedWords(stopped) {
   const [first] = stopped;
   if (stopped.length === 1) {
-    return `Track ${first.track + 1} cannot be read past byte ${count(first.at)} (it holds ${first.why}); ` +
-      'what comes before is drawn and played.';
+    return t('song.stopped-one', { track: first.track + 1, at: first.at, why: first.why });
   }
-  return `${stopped.length} tracks cannot be read to their end; each is drawn and played up to its first byte ` +
-    `that cannot be read (track ${first.track + 1} holds ${first.why}).`;
+  return t('song.stopped-many', { n: stopped.length, track: first.track + 1, why: first.why });
 }
 
 // What the row says of the song before it is drawn.
 function songNotes(song, note) {
   if (song.cutShort) {
-    note(`The file is cut short: ${song.cutShort.replace(/^it is cut short: /, '')}. ` +
-      'What it holds is drawn and played.', 'info');
+    const said = t('reason.cut-short', { detail: '' });
+    const detail = song.cutShort.startsWith(said) ? song.cutShort.slice(said.length) : song.cutShort;
+    note(t('song.cut-short', { detail }), 'info');
   }
-  if (song.trailing > 0) {
-    note(`${formatBytes(song.trailing)} after the last track are not part of the song; ` +
-      'MIDI players ignore them.', 'info');
-  }
+  if (song.trailing > 0) note(t('song.trailing', { size: formatBytes(song.trailing) }), 'info');
   if (song.stopped?.length > 0) note(stoppedWords(song.stopped), 'info');
   if (!song.notes) {
-    note('The song is too large to read here; open it in a MIDI player.', 'info');
+    note(t('song.too-large'), 'info');
     return;
   }
   if (song.seconds > DAY) {
-    note(`The song lasts ${count(Math.round(song.seconds / DAY))} days: its times look damaged.`, 'info');
+    note(t('song.days', { n: Math.round(song.seconds / DAY) }), 'info');
   }
-  if (song.notes.count === 0) note('The result is a MIDI file with no notes to draw or play.', 'info');
-  if (song.facts.events > MAX_PLAY_EVENTS) {
-    note(`The song holds ${count(song.facts.events)} events, more than the player here starts in time; ` +
-      'open it in a MIDI player to hear it.', 'info');
-  }
+  if (song.notes.count === 0) note(t('song.no-notes'), 'info');
+  if (song.facts.events > MAX_PLAY_EVENTS) note(t('song.too-many-events', { n: song.facts.events }), 'info');
 }
 
 // The legend names the file's tracks that have notes, with their
@@ -63,7 +56,7 @@ function songNotes(song, note) {
 const LEGEND_TRACKS = SYNTH_TRACKS;
 
 function legendOf(song, isolated) {
-  const legend = element('ul', { class: 'legend', 'aria-label': 'Tracks' });
+  const legend = element('ul', { class: 'legend', 'aria-label': t('song.tracks') });
   const used = new Set(song.notes.track);
   const entries = [];
   song.facts.tracks.forEach((track, index) => {
@@ -73,15 +66,15 @@ function legendOf(song, isolated) {
     const item = element('li', { class: 'legend-item' });
     // The part that the player makes the label of the track's mute.
     const named = element('span');
-    const label = track.name || `Track ${index + 1}`;
+    const label = track.name || t('song.track', { n: index + 1 });
     named.append(key, isolated(label));
     item.append(named);
-    if (track.instrument) item.append(element('span', { class: 'instrument' }, ` ${track.instrument}`));
+    if (track.instrument) item.append(element('span', { class: 'instrument' }, ` ${instrumentWords(track.instrument)}`));
     legend.append(item);
     entries.push({ track: index, label, item: named });
   });
   if (used.size > entries.length) {
-    legend.append(element('li', { class: 'legend-item' }, `and ${plural(used.size - entries.length, 'more track')}`));
+    legend.append(element('li', { class: 'legend-item' }, t('song.more-tracks', { n: used.size - entries.length })));
   }
   return { legend, entries, used: used.size };
 }
@@ -95,9 +88,10 @@ function figureOf(job, song, isolated) {
   const canvas = element('canvas', {
     class: 'piano-roll', 'aria-hidden': 'true', 'data-notes': String(song.notes.count),
   });
-  const caption = element('figcaption', { class: 'roll-caption' },
-    `Piano roll: ${count(song.notes.count)} ${song.notes.count === 1 ? 'note' : 'notes'} in ` +
-    `${plural(used, 'track')} over ${spokenLength(song.seconds)}`);
+  const caption = element('figcaption', { class: 'roll-caption' }, t('song.caption', {
+    notes: t('count.note', { n: song.notes.count }), tracks: t('count.track', { n: used }),
+    length: spokenLength(song.seconds),
+  }));
   const cursor = element('div', { class: 'cursor', hidden: '' });
   frame.append(canvas, cursor);
   figure.append(caption, frame, legend);

@@ -8,6 +8,7 @@
 import { judgeMidi } from './playable.js';
 import { readTracks } from './read-song.js';
 import { errorText } from '../shell/words.js';
+import { t } from '../i18n/catalogue.js';
 
 // Past this many notes the picture is drawn from a summary: for each
 // column of time and each pitch, the track of a note sounding there.
@@ -130,7 +131,7 @@ self.onmessage = (event) => {
   try {
     song = readSong(blob, rewrites, (judged) => postMessage({ id, type: 'judged', judged }), bytes);
   } catch (error) {
-    song = { playable: false, reason: 'its notes could not be read', detail: errorText(error) };
+    song = { playable: false, reason: t('reason.notes-unread'), detail: errorText(error) };
   }
   postMessage({ id, type: 'song', picture: song }, transferOf(song));
 };
