@@ -17,6 +17,7 @@ import glob
 import json
 import os
 import random
+import resource
 import shutil
 import signal
 import subprocess
@@ -147,13 +148,18 @@ def check_names_as_the_page():
     assert page == table, f"the page names them otherwise: {page}"
 
 
+def file_size_limit(limit):
+    """What a child runs before it starts, to have the file-size limit
+    given (none for None)."""
+    if limit is None:
+        return None
+    return lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+
 def native(tool, source, dest, limit=None):
     """The native tool's run: (its message, its status)."""
-    def limited():
-        import resource
-        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
     ran = subprocess.run([tool, source, dest], capture_output=True, timeout=SECONDS,
-                         preexec_fn=limited if limit else None)
+                         preexec_fn=file_size_limit(limit))
     return os.fsdecode(ran.stdout + ran.stderr), ran.returncode
 
 
@@ -197,14 +203,13 @@ def check_results(dest, reference, expected):
 def convert(python, source, dest, *options, limit=None):
     """Runs the program: (its status, its standard output's lines, its
     standard error's lines)."""
-    def limited():
-        import resource
-        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-    # From the work folder, where a local cluster keeps its workers' files.
+    # A local cluster keeps its workers' files in the temporary folder:
+    # the work folder's, so that nothing stays behind elsewhere.
+    work = os.path.dirname(dest)
     ran = subprocess.run([python, SCRIPT, source, dest, *options], capture_output=True,
-                         cwd=os.path.dirname(dest),
+                         cwd=work, env=dict(os.environ, TMPDIR=work),
                          text=True, errors="surrogateescape", timeout=SECONDS,
-                         preexec_fn=limited if limit else None)
+                         preexec_fn=file_size_limit(limit))
     return ran.returncode, ran.stdout.splitlines(), ran.stderr.splitlines()
 
 
