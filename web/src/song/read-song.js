@@ -59,20 +59,6 @@ function mergedTracks(tracks) {
   });
 }
 
-// The clean file, with where each file track's events lie in it (null
-// for a track merged with others, which is muted only with its channel).
-function synthFile({ bytes, tracks }, merged) {
-  let k = 0;
-  return {
-    bytes,
-    tracks: merged.map((m) => {
-      if (m) return null;
-      k += 1;
-      return tracks[k - 1];
-    }),
-  };
-}
-
 function pitchRange(notes) {
   let low = 127;
   let high = 0;
@@ -110,8 +96,9 @@ function timeFacts(timing, map, gathered) {
 // gives no time, else { playable: true, facts (what the inspector shows,
 // and the events read in all),
 // seconds, notes (flat arrays), low, high, midi: { bytes, tracks } (the
-// clean file for the synthesizer, and where each track's events lie in
-// it), lyrics: [{ seconds, bytes }] }.
+// clean file for the synthesizer, and where each file track's events lie
+// in it, null for a track merged with others, which has no mute of its
+// own), lyrics: [{ seconds, bytes }] }.
 export function readTracks(header, bodies, limits) {
   const timing = timingOf(header.division);
   if (timing.reason) return { playable: false, reason: timing.reason };
@@ -129,14 +116,17 @@ export function readTracks(header, bodies, limits) {
   const clock = clockOf(timing, map);
   const seconds = clock(endTick);
   const count = scanned.reduce((sum, t) => sum + t.notes, 0);
-  const merged = mergedTracks(scanned);
+  const sequential = header.format === 2;
+  const merged = sequential ? scanned.map(() => false) : mergedTracks(scanned);
   const kept = merged.filter((m) => !m).length;
   const writers = {
-    file: midiWriter(timing, kept + (kept < bodies.length ? 1 : 0)),
+    file: midiWriter(timing, sequential ? 1 : kept + (kept < bodies.length ? 1 : 0)),
     scratch: midiWriter({ ticksPerBeat: 1 }, 1),
   };
-  const song = { tracks: scanned, clock, seconds, smpte: Boolean(timing.ticksPerSecond), endTick, notes: count, merged };
-  const notes = readNotes(bodies, song, writers, budget);
+  const song = {
+    tracks: scanned, clock, seconds, smpte: Boolean(timing.ticksPerSecond), endTick, notes: count, merged, sequential,
+  };
+  const { notes, ranges } = readNotes(bodies, song, writers, budget);
   if (kept < bodies.length) {
     const mergedEnd = scanned.reduce((most, t, k) => (merged[k] ? Math.max(most, t.endTick) : most), 0);
     mergeTracks(writers.file, writers.scratch.finish(), mergedEnd);
@@ -164,7 +154,7 @@ export function readTracks(header, bodies, limits) {
     seconds,
     notes,
     ...pitchRange(notes),
-    midi: synthFile(writers.file.finish(), merged),
+    midi: { bytes: writers.file.finish().bytes, tracks: ranges },
     lyrics: lyricsOf(gathered.lyrics, clock),
   };
 }
