@@ -83,3 +83,18 @@ test('a song of many tracks reaches the synthesizer as the legend\'s tracks and 
   assert.deepEqual([heard.tracks, heard.notes], [257, 600]);
   assert.ok(close(heard.seconds, read.seconds));
 });
+
+// A song past its budget is not read further: past its notes at once, past
+// its time at the next look at the clock (every 65,536 events).
+test('a song past its budget of notes or time is too large to read here', () => {
+  const many = songBytes({ format: 0, tracks: [[...Array.from({ length: 70000 }, () => [0, 0x90, 60, 90]).flat(),
+    0, 0xff, 0x2f, 0]] });
+  assert.throws(() => readMidi(many, { notes: 69999 }), (error) => error.tooLarge === true);
+  let clock = 0;
+  const now = () => {
+    clock += 6000;
+    return clock;
+  };
+  assert.throws(() => readMidi(many, { ms: 10000, now }), (error) => error.tooLarge === true);
+  assert.equal(readMidi(many, { notes: 70000 }).notes.count, 70000);
+});
