@@ -22,21 +22,31 @@ export class TooLarge extends Error {
   }
 }
 
-export const LIMITS = { ms: 10000, notes: 4000000 };
+// The budget: time, notes, events (each walk of the song counts them once;
+// two million notes with their note-offs are four million events), and
+// the tempo and program changes that the reader sorts.
+export const LIMITS = { ms: 10000, notes: 4000000, events: 10000000, changes: 1000000 };
 
 // The budget of one reading: the time is looked at every 65,536 events.
-function budgetOf({ ms = LIMITS.ms, notes = LIMITS.notes, now = () => performance.now() } = {}) {
+function budgetOf(limits = {}) {
+  const { ms, notes, events, changes } = { ...LIMITS, ...limits };
+  const now = limits.now || (() => performance.now());
   const deadline = now() + ms;
-  let events = 0;
+  let steps = 0;
   let total = 0;
   return {
     step() {
-      events += 1;
-      if ((events & 0xffff) === 0 && now() > deadline) throw new TooLarge(`more than ${ms} ms`);
+      steps += 1;
+      if ((steps & 0xffff) !== 0) return;
+      if (now() > deadline) throw new TooLarge(`more than ${ms} ms`);
+      if (steps > 2 * events) throw new TooLarge(`more than ${events} events`);
     },
     notes(n) {
       total += n;
       if (total > notes) throw new TooLarge(`more than ${notes} notes`);
+    },
+    changes(n) {
+      if (n > changes) throw new TooLarge(`more than ${changes} tempo or program changes`);
     },
   };
 }
@@ -91,7 +101,7 @@ function timeFacts(timing, map, gathered) {
 }
 
 // Reads the song of header ({ format, division }) and its tracks' bytes.
-// limits is { ms, notes, now }, LIMITS where not given; a song past them
+// limits is { ms, notes, events, changes, now }, LIMITS where not given; a song past them
 // throws TooLarge. Returns { playable: false, reason } where its timing
 // gives no time, else { playable: true, facts (what the inspector shows,
 // and the events read in all),
@@ -111,6 +121,8 @@ export function readTracks(header, bodies, limits) {
     offset = track.endTick;
     return track;
   });
+  budget.changes(gathered.tempoTicks.length);
+  budget.changes(gathered.programs.tick.length);
   const endTick = scanned.reduce((most, t) => Math.max(most, t.endTick), 0);
   const map = tempoMap(timing, gathered.tempoTicks, gathered.tempoUs);
   const clock = clockOf(timing, map);

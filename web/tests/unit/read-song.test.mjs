@@ -86,8 +86,9 @@ test('a song of many tracks reaches the synthesizer as the legend\'s tracks and 
   assert.ok(close(heard.seconds, read.seconds));
 });
 
-// A song past its budget is not read further: past its notes at once, past
-// its time at the next look at the clock (every 65,536 events).
+// A song past its budget is not read further: past its notes or its tempo
+// changes at once, past its time or events at the next look (every 65,536
+// events).
 test('a song past its budget of notes or time is too large to read here', () => {
   const many = songBytes({ format: 0, tracks: [[...Array.from({ length: 70000 }, () => [0, 0x90, 60, 90]).flat(),
     0, 0xff, 0x2f, 0]] });
@@ -98,6 +99,10 @@ test('a song past its budget of notes or time is too large to read here', () => 
     return clock;
   };
   assert.throws(() => readMidi(many, { ms: 10000, now }), (error) => error.tooLarge === true);
+  assert.throws(() => readMidi(many, { events: 60000 }), (error) => error.tooLarge === true);
+  const tempos = songBytes({ format: 0, tracks: [[...Array.from({ length: 1001 }, () => [0, 0xff, 0x51, 3, 7, 0xa1, 0x20])
+    .flat(), 0, 0xff, 0x2f, 0]] });
+  assert.throws(() => readMidi(tempos, { changes: 1000 }), (error) => error.tooLarge === true);
   assert.equal(readMidi(many, { notes: 70000 }).notes.count, 70000);
 });
 
