@@ -1,7 +1,8 @@
 // The batch line above the rows, what a screen reader hears of the batch,
 // and the compact view with its filter for large batches. The counts are
 // the model's; this file only says them.
-import { plural } from '../shell/words.js';
+import { t } from '../i18n/catalogue.js';
+import { onLanguageChange } from '../i18n/page-language.js';
 
 // Past this many rows the rows collapse to one line each, until the user
 // says otherwise.
@@ -26,19 +27,19 @@ function setHidden(node, hidden) {
 
 // What is said once a batch is done: "60 files converted, 2 not playable".
 export function batchWords(c) {
-  const parts = [`${plural(c.converted + c.warned, 'file')} converted`];
-  if (c.warned > 0) parts.push(`${c.warned} with a warning`);
-  if (c.unplayable > 0) parts.push(`${c.unplayable} not playable`);
-  if (c.failed > 0) parts.push(`${c.failed} failed`);
-  return parts.join(', ');
+  const parts = [t('batch.converted', { n: c.converted + c.warned })];
+  if (c.warned > 0) parts.push(t('batch.warned', { n: c.warned }));
+  if (c.unplayable > 0) parts.push(t('batch.unplayable', { n: c.unplayable }));
+  if (c.failed > 0) parts.push(t('batch.failed', { n: c.failed }));
+  return parts.join(t('batch.separator'));
 }
 
 // What is said of the files that failed since it was last said: each
 // failed one is [name, whether it could not be read].
 function failureWords(failures) {
-  if (failures.length > 1) return `${failures.length} files failed.`;
+  if (failures.length > 1) return t('batch.files-failed', { n: failures.length });
   const [name, unreadable] = failures[0];
-  return unreadable ? `${name} could not be read.` : `${name} failed.`;
+  return t(unreadable ? 'batch.unreadable' : 'batch.file-failed', { name });
 }
 
 // The counts on the batch line, its progress bar, the filter's choices and
@@ -48,16 +49,16 @@ function showCounts({ label, progress, downloadAll, saveFolder, clearButton, too
   if (progress.max !== Math.max(1, c.total)) progress.max = Math.max(1, c.total);
   if (progress.value !== c.finished) progress.value = c.finished;
   setText(label, c.total === 0
-    ? 'No files yet'
-    : `${c.finished} of ${plural(c.total, 'file')} done: ${c.converted} converted, ` +
-      `${c.warned} converted with a warning, ${c.failed} failed, ${c.unplayable} not playable`);
+    ? t('batch.none')
+    : t('batch.line', { n: c.total, finished: c.finished, converted: c.converted, warned: c.warned,
+      failed: c.failed, unplayable: c.unplayable }));
   setHidden(downloadAll, !(c.total > 1 && c.finished === c.total && anyResult()));
   // Offered with "Download all", where the browser can write to a folder.
   if (saveFolder) setHidden(saveFolder, downloadAll.hidden);
   setHidden(clearButton, c.finished === 0);
   setHidden(tools, c.total === 0);
-  setText(show.options[1], `failed ones (${c.failed})`);
-  setText(show.options[2], `not playable ones (${c.unplayable})`);
+  setText(show.options[1], t('results.show-failed', { n: c.failed }));
+  setText(show.options[2], t('results.show-unplayable', { n: c.unplayable }));
 }
 
 export function createBatchLine(elements, model, announce) {
@@ -94,6 +95,9 @@ export function createBatchLine(elements, model, announce) {
     say(c);
     return 0;
   }
+  // The line is said again at once in a newly chosen language.
+  onLanguageChange(() => draw(true));
+  draw(true);
 
   // The batch's counts, once every file is converted and judged.
   function say(c) {

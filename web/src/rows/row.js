@@ -6,6 +6,7 @@ import { element } from '../shell/dom.js';
 import { shownName } from '../conversion/names.js';
 import { showSong } from '../song/song-view.js';
 import { formatBytes } from '../shell/words.js';
+import { t } from '../i18n/catalogue.js';
 
 // A name as the user gave it, without its controls and direction marks
 // (shownName), and isolated from the text around it, so that a name in a
@@ -28,7 +29,7 @@ function addShare(view, job) {
   }
   if (!can) return;
   const share = element('button', { type: 'button', class: 'secondary share',
-    'aria-label': `Share ${shownName(job.outName)}` }, 'Share');
+    'aria-label': t('row.share-name', { name: shownName(job.outName) }) }, t('row.share'));
   share.addEventListener('click', () => {
     navigator.share({ files: [file], title: job.outName }).catch(() => {
       // Cancelled by the user, or refused: nothing to say.
@@ -48,28 +49,20 @@ function showMessages(pre, text) {
   pre.replaceChildren(element('span', { class: 'lead' }, '\n'), text.slice(1));
 }
 
-const OUTCOME_WORDS = {
-  converted: 'converted',
-  warned: 'converted with a warning',
-  failed: 'failed',
-};
-
-// The words of the control that opens a one-line row in place to its full
-// view, and closes it again.
-const OPEN_WORDS = {
-  open: 'Open',
-  close: 'Close',
-  openName: (name) => `Open ${name}`,
-  closeName: (name) => `Close ${name}`,
-};
+// The words of a key that names {name}, around the name's own element:
+// the languages put the name in different places.
+function aroundName(key, node) {
+  const [before, after = ''] = t(key, { name: '\uFFFC' }).split('\uFFFC');
+  return [before, node, after].filter((part) => part !== '');
+}
 
 // A one-line row opens in place to its full view, player included, or
 // closes back to its line.
 export function setOpen(view, open) {
   const name = shownName(view.job.path);
   view.row.classList.toggle('open', open);
-  view.open.textContent = open ? OPEN_WORDS.close : OPEN_WORDS.open;
-  view.open.setAttribute('aria-label', open ? OPEN_WORDS.closeName(name) : OPEN_WORDS.openName(name));
+  view.open.textContent = t(open ? 'row.close' : 'row.open');
+  view.open.setAttribute('aria-label', t(open ? 'row.close-name' : 'row.open-name', { name }));
   view.open.setAttribute('aria-expanded', String(open));
 }
 
@@ -87,14 +80,15 @@ function addNote(view, text, kind) {
 export function rowOf(job) {
   const row = element('li', { class: 'result', 'data-file': job.file.name, 'data-state': 'waiting' });
   const head = element('div', { class: 'result-head' });
-  const state = element('span', { class: 'state' }, 'waiting');
+  const state = element('span', { class: 'state' }, t('row.waiting'));
   // The size comes with the first progress, or once done: a chosen file's
   // size is asked of the system, which for thousands of rows at once
   // cost more than the rest of making them.
   const sizes = element('span', { class: 'sizes' });
   head.append(isolated(job.path, 'name'), state, sizes);
-  const progress = element('progress', { max: '1', value: '0', 'aria-label': `Reading ${shownName(job.path)}` });
-  const messages = element('pre', { class: 'messages', 'data-messages': '', 'aria-label': 'Messages of qel2mid' });
+  const progress = element('progress', { max: '1', value: '0',
+    'aria-label': t('row.reading', { name: shownName(job.path) }) });
+  const messages = element('pre', { class: 'messages', 'data-messages': '', 'aria-label': t('row.messages') });
   const actions = element('div', { class: 'actions' });
   const notes = element('div', { class: 'notes' });
   row.append(head, progress, messages, actions, notes);
@@ -110,7 +104,7 @@ export function showDone(view, job, line, href) {
   // A finished row has nothing left to read, and no bar to announce.
   view.progress.remove();
   view.progress = null;
-  view.state.textContent = OUTCOME_WORDS[job.outcome];
+  view.state.textContent = t(`row.${job.outcome}`);
   row.dataset.outcome = job.outcome;
   row.dataset.ok = job.blob ? 'true' : 'false';
   row.dataset.inBytes = String(job.inSize);
@@ -118,10 +112,10 @@ export function showDone(view, job, line, href) {
     row.dataset.outBytes = String(job.outSize);
     // Milliseconds of each stage in the worker, for the benchmark.
     if (job.timings) row.dataset.timings = JSON.stringify(job.timings);
-    view.sizes.textContent = `${formatBytes(job.inSize)} in, ${formatBytes(job.outSize)} out`;
+    view.sizes.textContent = t('row.sizes', { in: formatBytes(job.inSize), out: formatBytes(job.outSize) });
     view.href = href;
-    const link = element('a', { class: 'button', download: job.outName, href: view.href }, 'Download ');
-    link.append(isolated(job.outName));
+    const link = element('a', { class: 'button', download: job.outName, href: view.href });
+    link.append(...aroundName('row.download', isolated(job.outName)));
     view.actions.append(link);
     addShare(view, job);
   }
@@ -144,10 +138,8 @@ export function showPicture(view, job, pictures) {
   row.dataset.playable = pic.playable ? 'true' : 'false';
   if (!job.blob) return;
   if (!pic.playable) {
-    view.state.textContent += ', not playable';
-    addNote(view, `The result is not a playable MIDI file: ${pic.reason}. The source was ` +
-      'probably not a Qel file, or it is cut short. The result is still offered for download, ' +
-      'as the qel2mid command writes it too.', 'not-midi');
+    view.state.textContent = t('row.not-playable', { state: view.state.textContent });
+    addNote(view, t('row.not-midi', { reason: pic.reason }), 'not-midi');
     return;
   }
   view.complete = showSong(view, job, pic, {

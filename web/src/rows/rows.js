@@ -9,6 +9,7 @@ import { createFrameQueue } from './frames.js';
 import { rowOf, setOpen, showDone, showPicture } from './row.js';
 import { createPictures } from './row-pictures.js';
 import { formatBytes } from '../shell/words.js';
+import { t } from '../i18n/catalogue.js';
 
 // What the rows' view keeps between frames.
 function rowsState(elements, model, announce) {
@@ -45,7 +46,7 @@ function showProgress(rows, job) {
   if (!view || !view.progress) return;
   view.progress.max = job.progress.total;
   view.progress.value = job.progress.done;
-  if (!view.sizes.textContent) view.sizes.textContent = `${formatBytes(job.progress.total)} in`;
+  if (!view.sizes.textContent) view.sizes.textContent = t('row.size-in', { in: formatBytes(job.progress.total) });
 }
 
 // The frame's work for each change of the model, by its name.
@@ -64,7 +65,7 @@ const changes = {
     // no one would see.
     if (!view || job.state === 'done') return;
     view.row.dataset.state = 'converting';
-    view.state.textContent = 'converting';
+    view.state.textContent = t('row.converting');
     showProgress(rows, job);
   },
   done(rows, job) {
