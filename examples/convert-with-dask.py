@@ -8,7 +8,7 @@ at the same place under DEST, named as qel2mid's page names the files
 that it saves into a folder or a zip: .mid in place of .qel, and, where
 two results would share a name (letter case aside) or a result would take
 the name of a folder that holds results, a number before the extension:
-"song (2).mid", the first file by path keeping the name. The page also
+"song (2).mid", the first file in the page's order keeping the name. The page also
 rewrites what a browser or Windows would refuse in a name; here names are
 otherwise kept as they are, since the tree is converted for the system
 that holds it. Results already in DEST are skipped, so an interrupted run
@@ -100,9 +100,18 @@ def holds_qel(source, folders, skipped_folder):
     return False
 
 
+def page_order(path):
+    """The page takes a folder's files in the order of localeCompare,
+    which sets letter case aside first and then puts lower case before
+    upper case ("song", "Song", "SONG"); this is that order for names
+    that differ in letter case only, which is where the order decides
+    which file keeps a name."""
+    return path.lower(), path.swapcase()
+
+
 def result_names(source, files, subfolders, skipped_folder):
-    """The result's name for each file of one namespace, in the order of
-    their paths. The first file of a name keeps it; each next one gets the
+    """The result's name for each file of one namespace, in the page's
+    order. The first file of a name keeps it; each next one gets the
     lowest number from 2 up that leaves its name free."""
     taken = set()
     looked_at = set()
@@ -114,7 +123,8 @@ def result_names(source, files, subfolders, skipped_folder):
                 taken.add(lowered)
         return lowered in taken
 
-    for path in sorted(files):
+    files.sort(key=page_order)
+    for path in files:
         folder, name = os.path.split(path)
         stem = name[:-4]
         result = stem + ".mid"

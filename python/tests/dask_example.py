@@ -17,6 +17,7 @@ import glob
 import json
 import os
 import random
+import resource
 import shutil
 import signal
 import subprocess
@@ -48,14 +49,15 @@ NAMES = [
     ("names/with space é.qel", "names/with space é.mid"),
     ("names/notes.txt", None),
     ("names/old.mid", None),
-    # Names equal but for letter case: the first in order keeps the name,
-    # each next one gets the lowest number that leaves its name free.
-    ("names/Same.qel", "names/Same.mid"),
+    # Names equal but for letter case: the first in the page's order
+    # (lower case first) keeps the name, each next one gets the lowest
+    # number that leaves its name free.
+    ("names/Same.qel", "names/Same (3).mid"),
     ("names/same.QEL", "names/same (2).mid"),
-    ("names/same.qel", "names/same (3).mid"),
+    ("names/same.qel", "names/same.mid"),
     ("names/take (2).qel", "names/take (2).mid"),
-    ("names/take.QEL", "names/take.mid"),
-    ("names/take.qel", "names/take (3).mid"),
+    ("names/take.QEL", "names/take (3).mid"),
+    ("names/take.qel", "names/take.mid"),
     # A folder that holds results keeps its name from a file; a folder
     # that holds none does not (it is not among the results).
     ("names/song.mid/inner.qel", "names/song.mid/inner.mid"),
@@ -64,10 +66,10 @@ NAMES = [
     ("names/bare.qel", "names/bare.mid"),
     # Folders equal but for letter case are one folder for the names, and
     # each keeps its own name.
-    ("names/Case/x.qel", "names/Case/x.mid"),
-    ("names/case/x.qel", "names/case/x (2).mid"),
-    ("names/Case/sub/y.qel", "names/Case/sub/y.mid"),
-    ("names/case/Sub/y.qel", "names/case/Sub/y (2).mid"),
+    ("names/Case/x.qel", "names/Case/x (2).mid"),
+    ("names/case/x.qel", "names/case/x.mid"),
+    ("names/Case/sub/y.qel", "names/Case/sub/y (2).mid"),
+    ("names/case/Sub/y.qel", "names/case/Sub/y.mid"),
     # A folder whose name ends in .qel is a folder all the same.
     ("names/d.qel/e.qel", "names/d.qel/e.mid"),
 ]
@@ -131,29 +133,36 @@ def make_tree(source, count):
 
 def check_names_as_the_page():
     """The table's names are the page's: its own code names the same
-    sources, given in the program's order (by path)."""
-    taken = sorted(path for path, result in NAMES if result is not None)
+    sources, in its own order (a chosen folder's files by path, with
+    localeCompare)."""
+    taken = [path for path, result in NAMES if result is not None]
     found = glob.glob(os.path.join(ROOT, "web", "src", "**", "names.js"), recursive=True)
     assert len(found) == 1, f"not one names.js in web/src: {found}"
     code = ("import {midiName, zipNames} from " + json.dumps(found[0])
-            + "; const paths = JSON.parse(process.argv[1]);"
-            + " console.log(JSON.stringify(zipNames(paths.map(midiName))));")
+            + "; const paths = JSON.parse(process.argv[1]).sort((a, b) => a.localeCompare(b, 'en'));"
+            + " console.log(JSON.stringify([paths, zipNames(paths.map(midiName))]));")
     node = shutil.which("node")
     assert node, "Node.js is needed to run the page's naming code"
     said = subprocess.run([node, "--input-type=module", "-e", code, json.dumps(taken)],
                           check=True, capture_output=True, text=True, timeout=SECONDS)
-    page = dict(zip(taken, json.loads(said.stdout)))
+    paths, names = json.loads(said.stdout)
+    page = dict(zip(paths, names))
     table = dict((path, result) for path, result in NAMES if result is not None)
     assert page == table, f"the page names them otherwise: {page}"
 
 
+def file_size_limit(limit):
+    """What a child runs before it starts, to have the file-size limit
+    given (none for None)."""
+    if limit is None:
+        return None
+    return lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+
 def native(tool, source, dest, limit=None):
     """The native tool's run: (its message, its status)."""
-    def limited():
-        import resource
-        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
     ran = subprocess.run([tool, source, dest], capture_output=True, timeout=SECONDS,
-                         preexec_fn=limited if limit else None)
+                         preexec_fn=file_size_limit(limit))
     return os.fsdecode(ran.stdout + ran.stderr), ran.returncode
 
 
@@ -197,14 +206,13 @@ def check_results(dest, reference, expected):
 def convert(python, source, dest, *options, limit=None):
     """Runs the program: (its status, its standard output's lines, its
     standard error's lines)."""
-    def limited():
-        import resource
-        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-    # From the work folder, where a local cluster keeps its workers' files.
+    # A local cluster keeps its workers' files in the temporary folder:
+    # the work folder's, so that nothing stays behind elsewhere.
+    work = os.path.dirname(dest)
     ran = subprocess.run([python, SCRIPT, source, dest, *options], capture_output=True,
-                         cwd=os.path.dirname(dest),
+                         cwd=work, env=dict(os.environ, TMPDIR=work),
                          text=True, errors="surrogateescape", timeout=SECONDS,
-                         preexec_fn=limited if limit else None)
+                         preexec_fn=file_size_limit(limit))
     return ran.returncode, ran.stdout.splitlines(), ran.stderr.splitlines()
 
 

@@ -83,3 +83,19 @@ test('a soloed track is all that an MP3 and an Opus file hold', { skip }, async 
   }
   await row().locator('input[data-solo="1"]').uncheck();
 });
+
+test('offline, a first MP3 still renders: the service worker kept the encoders\' worker', { skip }, async () => {
+  const page = suite.page;
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 30000 });
+  await page.context().setOffline(true);
+  try {
+    // A page loaded afresh offline has fetched no encoder yet.
+    await page.reload();
+    await convertFiles(page, [join(suite.dir, 'probe.qel')]);
+    const saved = await download(page, row(), { button: 'Download probe.mp3', file: 'probe.mp3', dir: suite.dir, saved: 'offline.mp3' });
+    const seconds = Number(probe(saved).format.duration);
+    assert.ok(seconds >= length - 0.05 && seconds <= length + 4, `offline: ${seconds} s for a song of ${length} s`);
+  } finally {
+    await page.context().setOffline(false);
+  }
+});

@@ -43,6 +43,17 @@ test('at +12 the one note of a song sounds an octave higher, and the player says
   assert.ok(Math.abs(plain.peakHz - 440) < 6, `back at 0, the peak at ${plain.peakHz} Hz`);
 });
 
+test('at +12 the drums stay as they are', async () => {
+  // A low tom (45); shifted an octave it would be the crash cymbal (57).
+  await convert('tom.qel', qelSong([track('Tom', note(9, 45, 0, 0.4, 120))]));
+  const peak = async (saved) => at(await exportWav('tom.qel', saved), 0).peakBetween(40, 2000);
+  const plain = await peak('tom-0.wav');
+  await row('tom.qel').locator('input[data-transpose]').fill('12');
+  const shifted = await peak('tom-12.wav');
+  await row('tom.qel').locator('input[data-transpose]').fill('0');
+  assert.ok(Math.abs(shifted / plain - 1) < 0.03, `the tom's peak at ${plain} Hz, at +12 ${shifted} Hz`);
+});
+
 test('at speed 2 an export lasts half the song and its notes come twice as early', async () => {
   await convert('probe.qel', probeSong());
   const length = Number(await row('probe.qel').locator('[data-inspector]').getAttribute('data-seconds'));

@@ -1,7 +1,7 @@
 // Whether a chosen file is a sound bank the synthesizer can play: read
-// here, on the page, with the synthesizer's own loader, before it is kept
-// or handed on, so that a file that is not one is refused in words and
-// the bank in use stays. Loaded only when a bank is first chosen.
+// with the synthesizer's own loader (in bank-check-worker.js), before it
+// is kept or handed on, so that a file that is not one is refused in
+// words and the bank in use stays.
 import { SoundBankLoader } from 'spessasynth_core';
 
 const WORDS = {

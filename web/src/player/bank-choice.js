@@ -7,6 +7,7 @@
 // loading, ready or refused).
 import { keepBank, keptBank, forgetBank } from './bank-store.js';
 import { PAGE_BANK_NAME, useBank, whenBankKnown } from './bank.js';
+import { startWorker } from '../shell/workers.js';
 import { errorText } from '../shell/words.js';
 
 const WORDS = {
@@ -15,7 +16,28 @@ const WORDS = {
   ready: (name) => `Songs play with ${name}.`,
   notKept: (name) => `Songs play with ${name}, but this browser could not keep it for the next visit.`,
   stays: (words, name) => `${words} Songs still play with ${name}.`,
+  pageOwn: 'the page\'s own sounds',
+  checkFailed: (name) => `${name} could not be read: the browser ran out of memory or failed while reading it.`,
 };
+
+// The checker's verdict on file (bank-check.js): null for a bank, else
+// { words, detail }. The worker ends with the check.
+async function checked(file) {
+  const worker = await startWorker('bank');
+  try {
+    return await new Promise((resolve) => {
+      worker.onmessage = ({ data }) => resolve(data);
+      worker.onerror = (event) => {
+        event.preventDefault();
+        resolve({ words: WORDS.checkFailed(file.name), detail: event.message || 'the checker failed' });
+      };
+      file.arrayBuffer().then((buffer) => worker.postMessage({ name: file.name, buffer }, [buffer]),
+        (error) => resolve({ words: WORDS.checkFailed(file.name), detail: errorText(error) }));
+    });
+  } finally {
+    worker.terminate();
+  }
+}
 
 // elements: { box ([data-bank]), input, reset (the "Default sounds"
 // button), state (the words) }.
@@ -38,11 +60,9 @@ export function bankChoice({ box, input, reset, state }) {
 
   async function chosen(file) {
     show('loading', WORDS.loading(file.name));
-    const { checkBank } = await import('./bank-check.js');
-    const refusal = checkBank(file.name, await file.arrayBuffer());
+    const refusal = await checked(file);
     if (refusal) {
-      show('refused', WORDS.stays(refusal.words, inUse === PAGE_BANK_NAME ? 'the page\'s own sounds' : inUse),
-        refusal.detail);
+      show('refused', WORDS.stays(refusal.words, inUse === PAGE_BANK_NAME ? WORDS.pageOwn : inUse), refusal.detail);
       return;
     }
     const bytes = new Blob([file], { type: 'application/octet-stream' });

@@ -46,6 +46,8 @@ export function trackControls(legend, playback) {
     wrapper.append(heard, name);
     const more = element('span', { class: 'track-more' });
     more.append(soloBox(track, label, nameId, playback), volumeSlider(track, label, playback));
-    item.append(wrapper, more);
+    item.append(wrapper);
+    // After the track's instrument, which the legend puts beside its name.
+    (item.parentElement || item).append(more);
   }
 }

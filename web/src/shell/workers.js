@@ -17,6 +17,7 @@ import conversionUrl from '../conversion/convert-worker.js?worker&url';
 import songUrl from '../song/song-worker.js?worker&url';
 import wavUrl from '../player/wav-worker.js?worker&url';
 import encodeUrl from '../player/encode-worker.js?worker&url';
+import bankCheckUrl from '../player/bank-check-worker.js?worker&url';
 import zipUrl from '../conversion/zip-worker.js?worker&url';
 import { songReaders } from './song-readers.js';
 
@@ -38,10 +39,13 @@ async function compileCore() {
   }
 }
 
-const urls = { conversion: conversionUrl, song: songUrl, wav: wavUrl, zip: zipUrl, encode: encodeUrl };
-// The encoders' worker is fetched on its first use only: it is most of
-// the page's code, and most visits export no MP3 or Opus.
-const ON_FIRST_USE = new Set(['encode']);
+const urls = {
+  conversion: conversionUrl, song: songUrl, wav: wavUrl, zip: zipUrl, encode: encodeUrl, bank: bankCheckUrl,
+};
+// The encoders' worker and the sound bank's checker are fetched on their
+// first use only: they are most of the page's code, and most visits
+// export no MP3 or Opus and choose no bank.
+const ON_FIRST_USE = new Set(['encode', 'bank']);
 const loaded = {};
 
 // Each is fetched at once; one that failed (the network was lost before
@@ -63,7 +67,7 @@ function core() {
 }
 
 // Resolves with a started worker of that kind: 'conversion', 'song',
-// 'wav', 'encode' or 'zip'.
+// 'wav', 'encode', 'bank' or 'zip'.
 export async function startWorker(kind) {
   const url = await once(kind, () => fetchScript(urls[kind]));
   // The worker's name carries the page's language (see i18n/catalogue.js).

@@ -22,21 +22,31 @@ export class TooLarge extends Error {
   }
 }
 
-export const LIMITS = { ms: 10000, notes: 4000000 };
+// The budget: time, notes, events (each walk of the song counts them once;
+// two million notes with their note-offs are four million events), and
+// the tempo and program changes that the reader sorts.
+export const LIMITS = { ms: 10000, notes: 4000000, events: 10000000, changes: 1000000 };
 
 // The budget of one reading: the time is looked at every 65,536 events.
-function budgetOf({ ms = LIMITS.ms, notes = LIMITS.notes, now = () => performance.now() } = {}) {
+function budgetOf(limits = {}) {
+  const { ms, notes, events, changes } = { ...LIMITS, ...limits };
+  const now = limits.now || (() => performance.now());
   const deadline = now() + ms;
-  let events = 0;
+  let steps = 0;
   let total = 0;
   return {
     step() {
-      events += 1;
-      if ((events & 0xffff) === 0 && now() > deadline) throw new TooLarge(`more than ${ms} ms`);
+      steps += 1;
+      if ((steps & 0xffff) !== 0) return;
+      if (now() > deadline) throw new TooLarge(`more than ${ms} ms`);
+      if (steps > 2 * events) throw new TooLarge(`more than ${events} events`);
     },
     notes(n) {
       total += n;
       if (total > notes) throw new TooLarge(`more than ${notes} notes`);
+    },
+    changes(n) {
+      if (n > changes) throw new TooLarge(`more than ${changes} tempo or program changes`);
     },
   };
 }
@@ -57,20 +67,6 @@ function mergedTracks(tracks) {
     named += 1;
     return false;
   });
-}
-
-// The clean file, with where each file track's events lie in it (null
-// for a track merged with others, which is muted only with its channel).
-function synthFile({ bytes, tracks }, merged) {
-  let k = 0;
-  return {
-    bytes,
-    tracks: merged.map((m) => {
-      if (m) return null;
-      k += 1;
-      return tracks[k - 1];
-    }),
-  };
 }
 
 function pitchRange(notes) {
@@ -105,13 +101,14 @@ function timeFacts(timing, map, gathered) {
 }
 
 // Reads the song of header ({ format, division }) and its tracks' bytes.
-// limits is { ms, notes, now }, LIMITS where not given; a song past them
+// limits is { ms, notes, events, changes, now }, LIMITS where not given; a song past them
 // throws TooLarge. Returns { playable: false, reason } where its timing
 // gives no time, else { playable: true, facts (what the inspector shows,
 // and the events read in all),
 // seconds, notes (flat arrays), low, high, midi: { bytes, tracks } (the
-// clean file for the synthesizer, and where each track's events lie in
-// it), lyrics: [{ seconds, bytes }] }.
+// clean file for the synthesizer, and where each file track's events lie
+// in it, null for a track merged with others, which has no mute of its
+// own), lyrics: [{ seconds, bytes }] }.
 export function readTracks(header, bodies, limits) {
   const timing = timingOf(header.division);
   if (timing.reason) return { playable: false, reason: timing.reason };
@@ -124,19 +121,24 @@ export function readTracks(header, bodies, limits) {
     offset = track.endTick;
     return track;
   });
+  budget.changes(gathered.tempoTicks.length);
+  budget.changes(gathered.programs.tick.length);
   const endTick = scanned.reduce((most, t) => Math.max(most, t.endTick), 0);
   const map = tempoMap(timing, gathered.tempoTicks, gathered.tempoUs);
   const clock = clockOf(timing, map);
   const seconds = clock(endTick);
   const count = scanned.reduce((sum, t) => sum + t.notes, 0);
-  const merged = mergedTracks(scanned);
+  const sequential = header.format === 2;
+  const merged = sequential ? scanned.map(() => false) : mergedTracks(scanned);
   const kept = merged.filter((m) => !m).length;
   const writers = {
-    file: midiWriter(timing, kept + (kept < bodies.length ? 1 : 0)),
+    file: midiWriter(timing, sequential ? 1 : kept + (kept < bodies.length ? 1 : 0)),
     scratch: midiWriter({ ticksPerBeat: 1 }, 1),
   };
-  const song = { tracks: scanned, clock, seconds, smpte: Boolean(timing.ticksPerSecond), endTick, notes: count, merged };
-  const notes = readNotes(bodies, song, writers, budget);
+  const song = {
+    tracks: scanned, clock, seconds, smpte: Boolean(timing.ticksPerSecond), endTick, notes: count, merged, sequential,
+  };
+  const { notes, ranges } = readNotes(bodies, song, writers, budget);
   if (kept < bodies.length) {
     const mergedEnd = scanned.reduce((most, t, k) => (merged[k] ? Math.max(most, t.endTick) : most), 0);
     mergeTracks(writers.file, writers.scratch.finish(), mergedEnd);
@@ -164,7 +166,7 @@ export function readTracks(header, bodies, limits) {
     seconds,
     notes,
     ...pitchRange(notes),
-    midi: synthFile(writers.file.finish(), merged),
+    midi: { bytes: writers.file.finish().bytes, tracks: ranges },
     lyrics: lyricsOf(gathered.lyrics, clock),
   };
 }

@@ -81,17 +81,25 @@ function writeEvent(writer, bytes, event, tick, smpte) {
 // so where its end comes after the last, a silent one marks it (a key
 // pressure of 0 on key 0, on the track that lasts longest).
 // Tracks for which merged[index] is true are written to the scratch
-// writer instead, to be merged into one (merge-tracks.js).
+// writer instead, to be merged into one (merge-tracks.js). Where
+// song.sequential (format 2), the tracks are written one after another
+// into one track, as they play: each of its own, started where the one
+// before ended, would need a delta time of all the tracks before it, which
+// grows with their number (in tracks of a delta of 2^28 ticks, 65,535 of
+// them would have asked for gigabytes). Returns { notes, ranges: where
+// each file track's events lie in the clean file, null where merged }.
 export function readNotes(bodies, song, writers, budget) {
   const notes = noteArrays(song.notes);
   const lastVoice = song.tracks.reduce((most, t) => Math.max(most, t.lastVoiceTick), -1);
   const marked = lastVoice < song.endTick ? song.tracks.findIndex((t) => t.endTick === song.endTick) : -1;
+  const ranges = [];
   let n = 0;
   bodies.forEach((bytes, index) => {
     const { startTick } = song.tracks[index];
     const open = openNotes();
     const writer = song.merged[index] ? writers.scratch : writers.file;
-    writer.startTrack();
+    if (!song.sequential || index === 0) writer.startTrack();
+    const from = writer.position();
     walkEvents(bytes, (event) => {
       budget.step();
       const tick = startTick + event.tick;
@@ -124,7 +132,8 @@ export function readNotes(bodies, song, writers, budget) {
     }
     const { endTick } = song.tracks[index];
     if (index === marked) writer.channel(endTick, POLY_PRESSURE, [0, 0], 0, 2);
-    writer.endTrack(endTick);
+    ranges.push(song.merged[index] ? null : [from, writer.position()]);
+    if (!song.sequential || index === bodies.length - 1) writer.endTrack(song.sequential ? song.endTick : endTick);
   });
-  return notes;
+  return { notes, ranges };
 }

@@ -111,6 +111,9 @@ export function midiWriter(timing, trackCount) {
       u32(start - 4, size - start);
       tracks.push([start, size]);
     },
+    // Where the next event will be written, for the ranges of the file's
+    // tracks within the clean file's.
+    position: () => size,
     finish: () => ({ bytes: out.slice(0, size), tracks }),
   };
   return writer;

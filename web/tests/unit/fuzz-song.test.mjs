@@ -48,7 +48,8 @@ function checkReading(read, bytes) {
   const again = readMidi(read.midi.bytes, LIMITS);
   assert.equal(again.playable, true, `the clean file of ${Buffer.from(bytes).toString('hex')}`);
   assert.equal(again.notes.count, read.notes.count);
-  assert.equal(again.facts.tracks.length, read.facts.tracks.length);
+  // Format 2 is written as one track, its tracks one after another.
+  assert.equal(again.facts.tracks.length, read.facts.format === 2 ? 1 : read.facts.tracks.length);
   assert.ok(Math.abs(again.seconds - read.seconds) <= 1e-9 * Math.max(1, read.seconds),
     `${again.seconds} s read back, ${read.seconds} s read, division ${read.facts.division}`);
   assert.ok(again.facts.tracks.every((t) => t.stop === null), 'the clean file holds a byte that cannot be read');
@@ -71,7 +72,8 @@ test('mutated songs are read within their budget, never throwing, and their clea
     // The synthesizer's own parser takes every clean file, every track kept.
     if (read.playable && count % 16 === 0) {
       const parsed = BasicMIDI.fromArrayBuffer(read.midi.bytes.buffer.slice(0, read.midi.bytes.length));
-      assert.equal(parsed.tracks.length, read.facts.tracks.length, Buffer.from(bytes).toString('hex'));
+      assert.equal(parsed.tracks.length, read.facts.format === 2 ? 1 : read.facts.tracks.length,
+        Buffer.from(bytes).toString('hex'));
     }
     count += 1;
   }

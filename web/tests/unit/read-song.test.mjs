@@ -43,7 +43,9 @@ for (const rule of RULES) {
       assert.ok(Number.isFinite(value) && value >= 0, `a time of ${value}`);
     }
     const heard = synthesizerReading(read.midi);
-    assert.equal(heard.tracks, rule.tracks.length, 'the synthesizer dropped a track');
+    // Format 2 reaches the synthesizer as one track, its tracks one after
+    // another.
+    assert.equal(heard.tracks, rule.song.format === 2 ? 1 : rule.tracks.length, 'the synthesizer dropped a track');
     assert.equal(heard.notes, rule.notes, 'the synthesizer hears other notes');
     if (rule.seconds !== undefined) assert.ok(close(heard.seconds, read.seconds), `the synthesizer plays ${heard.seconds} s`);
   });
@@ -84,8 +86,9 @@ test('a song of many tracks reaches the synthesizer as the legend\'s tracks and 
   assert.ok(close(heard.seconds, read.seconds));
 });
 
-// A song past its budget is not read further: past its notes at once, past
-// its time at the next look at the clock (every 65,536 events).
+// A song past its budget is not read further: past its notes or its tempo
+// changes at once, past its time or events at the next look (every 65,536
+// events).
 test('a song past its budget of notes or time is too large to read here', () => {
   const many = songBytes({ format: 0, tracks: [[...Array.from({ length: 70000 }, () => [0, 0x90, 60, 90]).flat(),
     0, 0xff, 0x2f, 0]] });
@@ -96,5 +99,23 @@ test('a song past its budget of notes or time is too large to read here', () => 
     return clock;
   };
   assert.throws(() => readMidi(many, { ms: 10000, now }), (error) => error.tooLarge === true);
+  assert.throws(() => readMidi(many, { events: 60000 }), (error) => error.tooLarge === true);
+  const tempos = songBytes({ format: 0, tracks: [[...Array.from({ length: 1001 }, () => [0, 0xff, 0x51, 3, 7, 0xa1, 0x20])
+    .flat(), 0, 0xff, 0x2f, 0]] });
+  assert.throws(() => readMidi(tempos, { changes: 1000 }), (error) => error.tooLarge === true);
   assert.equal(readMidi(many, { notes: 70000 }).notes.count, 70000);
+});
+
+// Guards against a clean file that grew with the square of its tracks: in
+// format 2, each track once started with a delta time of every track
+// before it, written as one filler event per 2^28 ticks.
+test('format 2 tracks of long delta times give a clean file that grows with the song', () => {
+  const long = [0x8f, 0xff, 0xff, 0x7f, 0x90, 60, 90, 0, 0xff, 0x2f, 0];
+  const bytes = songBytes({ format: 2, tracks: Array.from({ length: 3000 }, () => long) });
+  const read = readMidi(bytes);
+  assert.equal(read.notes.count, 3000);
+  assert.ok(read.midi.bytes.length < 4 * bytes.length, `${read.midi.bytes.length} bytes from ${bytes.length}`);
+  const again = readMidi(read.midi.bytes);
+  assert.equal(again.notes.count, 3000);
+  assert.ok(Math.abs(again.seconds - read.seconds) <= 1e-9 * read.seconds);
 });
