@@ -49,12 +49,14 @@ for (const [locale, code] of [['en-GB', 'en'], ['ko-KR', 'ko'], ['ja-JP', 'ja']]
 // notes, its legend, inspector and player), converted with a warning,
 // failed (a file taken away once chosen, behind a large one that keeps
 // the converter busy meanwhile), not playable, and songs whose notes say
-// they are cut short, partly unreadable or followed by bytes of no song.
+// they are cut short, partly unreadable or followed by bytes of no song,
+// and one with lyrics, whose encoding picker names the encodings.
 const batch = () => writeInputs(dir, [
   ['busy.qel', acrossBlocks(random(3), 8)],
   ['gone.qel', Buffer.alloc(1 << 10, 0x41)],
   ['warned.qel', Buffer.concat([header(1, { tag: 'MThd' }), track(notesTrack(2), 'MTrk')])],
   ['noise.qel', Buffer.from('not a Qel file at all, nor anything else')],
+  ['sung.qel', Buffer.concat([header(1), track(Buffer.concat([Buffer.from([0, 0xff, 0x05, 2, 0xb0, 0xa1]), notesTrack(2)]))])],
   ['no-tracks.qel', header(0)],
   ['cut.qel', Buffer.concat([header(3), track(notesTrack(40)), track(notesTrack(2))]).subarray(0, 400)],
   ['trailing.qel', Buffer.concat([header(2), track(notesTrack(3)), track(Buffer.from([0, 0x3c, 0x40, 0, 0xff, 0x2f, 0])),
@@ -67,8 +69,8 @@ const batch = () => writeInputs(dir, [
 const instruments = readFileSync(new URL('../src/song/instruments.js', import.meta.url), 'utf8');
 const KEPT = new Set([
   'MIDI', 'Qel', 'qel', 'WAV', 'MP3', 'Opus', 'BPM', 'SMPTE', 'ABrk', 'MTrk', 'MThd', 'SF2', 'SF3', 'DLS', 'KiB',
-  'MiB', 'GiB', 'zip', 'mid', 'wav', 'mp3', 'opus', 'Escape', 'TimGM6mb', 'sf2', 'UTF', 'Shift_JIS', 'EUC', 'KR',
-  'GBK', 'Big5', 'Windows', 'qel2mid',
+  'MiB', 'GiB', 'zip', 'mid', 'wav', 'mp3', 'opus', 'Escape', 'TimGM6mb', 'sf2', 'UTF-8', 'Shift_JIS', 'EUC-KR',
+  'GBK', 'Big5', 'Windows-1252', 'qel2mid',
   ...[...instruments.slice(instruments.indexOf('GM_INSTRUMENTS')).split('];')[0].matchAll(/'([^']+)'/g)]
     .flatMap((m) => m[1].match(/[A-Za-z][A-Za-z-]*/g) ?? []),
 ]);

@@ -9,6 +9,7 @@ import { element } from '../shell/dom.js';
 import { shownName } from '../conversion/names.js';
 import { renderAudio } from '../shell/workers.js';
 import { errorText } from '../shell/words.js';
+import { t } from '../i18n/catalogue.js';
 
 // Longer songs make a file that a browser's memory may not hold (a WAV is
 // 10 MiB a minute): they are refused in words.
@@ -22,21 +23,18 @@ const KINDS = {
   opus: { label: 'Opus', ending: '.opus', worker: 'encode' },
 };
 
+// The words, in the page's language when they are said.
 const WORDS = {
-  tooLong: {
-    wav: 'The song is longer than an hour: a WAV of it would not fit in this browser\'s memory.',
-    mp3: 'The song is longer than an hour: this page makes MP3s of an hour at most.',
-    opus: 'The song is longer than an hour: this page makes Opus files of an hour at most.',
-  },
-  rendering: 'Rendering…',
-  rendered: (name) => `${name} rendered.`,
-  cancelled: 'Cancelled.',
-  failed: (label, words) => `The ${label} could not be made: ${words}.`,
-  notRendered: 'the song could not be rendered',
-  download: (name) => `Download ${name}`,
-  cancel: (name) => `Cancel ${name}`,
-  progress: (name) => `Rendering ${name}`,
-  cancelButton: 'Cancel',
+  tooLong: (kind) => t(`export.too-long-${kind}`),
+  get rendering() { return t('export.rendering'); },
+  rendered: (name) => t('export.rendered', { name }),
+  get cancelled() { return t('export.cancelled'); },
+  failed: (label, words) => t('export.failed', { label, words }),
+  get notRendered() { return t('export.not-rendered'); },
+  download: (name) => t('export.download', { name }),
+  cancel: (name) => t('export.cancel-name', { name }),
+  progress: (name) => t('export.progress', { name }),
+  get cancelButton() { return t('export.cancel'); },
 };
 
 export const exportName = (midiName, kind) => midiName.replace(/\.mid$/i, '') + KINDS[kind].ending;
@@ -90,7 +88,7 @@ export function mountExport(song, shape, kind) {
 
   async function start(mine) {
     if (song.seconds > MAX_SECONDS) {
-      ui.set('refused', WORDS.tooLong[kind]);
+      ui.set('refused', WORDS.tooLong(kind));
       return;
     }
     ui.set('rendering', WORDS.rendering);

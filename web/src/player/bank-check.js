@@ -3,11 +3,12 @@
 // is kept or handed on, so that a file that is not one is refused in
 // words and the bank in use stays.
 import { SoundBankLoader } from 'spessasynth_core';
+import { t } from '../i18n/catalogue.js';
 
 const WORDS = {
-  notBank: (name) => `${name} is not a sound bank: an SF2, SF3 or DLS file begins otherwise.`,
-  unreadable: (name) => `${name} could not be read as a sound bank: it is damaged, or of a kind the synthesizer does not read.`,
-  empty: (name) => `${name} holds no instruments to play with.`,
+  notBank: (name) => t('bank.not-bank', { name }),
+  unreadable: (name) => t('bank.unreadable', { name }),
+  empty: (name) => t('bank.empty', { name }),
 };
 
 const tag = (bytes, at) => String.fromCharCode(...bytes.subarray(at, at + 4));

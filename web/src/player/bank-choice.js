@@ -9,15 +9,17 @@ import { keepBank, keptBank, forgetBank } from './bank-store.js';
 import { PAGE_BANK_NAME, useBank, whenBankKnown } from './bank.js';
 import { startWorker } from '../shell/workers.js';
 import { errorText } from '../shell/words.js';
+import { t } from '../i18n/catalogue.js';
 
+// The words, in the page's language when they are said.
 const WORDS = {
-  page: 'Songs play with the page\'s own sounds (TimGM6mb).',
-  loading: (name) => `Reading ${name}…`,
-  ready: (name) => `Songs play with ${name}.`,
-  notKept: (name) => `Songs play with ${name}, but this browser could not keep it for the next visit.`,
-  stays: (words, name) => `${words} Songs still play with ${name}.`,
-  pageOwn: 'the page\'s own sounds',
-  checkFailed: (name) => `${name} could not be read: the browser ran out of memory or failed while reading it.`,
+  get page() { return t('bank.page'); },
+  loading: (name) => t('bank.loading', { name }),
+  ready: (name) => t('bank.ready', { name }),
+  notKept: (name) => t('bank.not-kept', { name }),
+  stays: (words, name) => t('bank.stays', { words, name }),
+  get pageOwn() { return t('bank.page-own'); },
+  checkFailed: (name) => t('bank.check-failed', { name }),
 };
 
 // The checker's verdict on file (bank-check.js): null for a bank, else

@@ -3,6 +3,7 @@
 // itself, so that the service worker answers from its cache offline once
 // the bank has been fetched once.
 import { errorText } from '../shell/words.js';
+import { t } from '../i18n/catalogue.js';
 
 export const BANK_PATH = 'sounds/TimGM6mb.sf2';
 export const PAGE_BANK_NAME = 'TimGM6mb.sf2';
@@ -31,9 +32,9 @@ export async function fetchPageBank() {
   try {
     response = await fetch(new URL(BANK_PATH, document.baseURI));
   } catch (error) {
-    throw failed('the sound bank could not be loaded: the first song played needs the network, once', error);
+    throw failed(t('bank.offline'), error);
   }
-  if (!response.ok) throw failed(`the sound bank could not be loaded (HTTP ${response.status})`);
+  if (!response.ok) throw failed(t('bank.http', { status: String(response.status) }));
   const bytes = await response.arrayBuffer();
   for (const listener of fetchedListeners) listener();
   return bytes;

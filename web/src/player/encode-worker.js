@@ -10,6 +10,7 @@ import {
 import { registerMp3Encoder } from '@mediabunny/mp3-encoder';
 import { renderSong } from './render-song.js';
 import { errorText } from '../shell/words.js';
+import { t } from '../i18n/catalogue.js';
 
 const FORMATS = {
   mp3: { rate: 44100, codec: 'mp3', bitrate: 192000, container: () => new Mp3OutputFormat(), type: 'audio/mpeg' },
@@ -17,8 +18,8 @@ const FORMATS = {
 };
 
 const WORDS = {
-  noOpus: 'this browser cannot encode Opus',
-  noMp3: 'this browser cannot run the MP3 encoder',
+  noOpus: t('encode.no-opus'),
+  noMp3: t('encode.no-mp3'),
 };
 
 // Browsers' WebCodecs encode no MP3: the LAME extension does, in a

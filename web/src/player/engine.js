@@ -3,17 +3,17 @@
 // cannot, in the page's words, where it cannot.
 import { outputNode } from './audio-output.js';
 import { errorText } from '../shell/words.js';
+import { t } from '../i18n/catalogue.js';
 
 let engine = null;
 
 // Why the General MIDI synthesizer cannot run in this page, or null.
 function unsupported(audio) {
   if (!window.isSecureContext) {
-    return 'this page is not in a secure context (it is served over plain http from another ' +
-      'machine), where the browser offers no audio worklet';
+    return t('synth.insecure');
   }
   if (!audio.audioWorklet || typeof AudioWorkletNode !== 'function') {
-    return 'this browser offers no audio worklet';
+    return t('synth.no-worklet');
   }
   return null;
 }
@@ -47,7 +47,7 @@ export function synthesizer(audio, onEnded) {
           })
           .catch((error) => {
             engine = null;
-            return { reason: wordsOf(error, 'the synthesizer could not start'), detail: detailOf(error) };
+            return { reason: wordsOf(error, t('synth.no-start')), detail: detailOf(error) };
           });
   }
   return engine;

@@ -9,24 +9,23 @@
 import { element } from '../shell/dom.js';
 import { shownName } from '../conversion/names.js';
 import { decodeText, ENCODINGS, guessEncoding } from '../song/text-encoding.js';
+import { t } from '../i18n/catalogue.js';
+
+// The encodings as people know them, in the page's language (UTF-8 is
+// UTF-8 in every one); the option's value is the TextDecoder's label.
+const nameOf = (encoding) => (encoding === 'utf-8' ? 'UTF-8' : t(`lyrics.${encoding}`));
 
 const WORDS = {
-  lyrics: 'Lyrics',
-  encoding: 'Text encoding ',
-  auto: (guess) => `auto (${NAMES[guess]})`,
-};
-// The encodings as people know them; the option's value is the
-// TextDecoder's label.
-const NAMES = {
-  'utf-8': 'UTF-8', 'windows-1252': 'Western (Windows-1252)', shift_jis: 'Japanese (Shift_JIS)',
-  'euc-kr': 'Korean (EUC-KR)', gbk: 'Chinese, simplified (GBK)', big5: 'Chinese, traditional (Big5)',
+  get lyrics() { return t('lyrics.region'); },
+  get encoding() { return `${t('lyrics.encoding')} `; },
+  auto: (guess) => t('lyrics.auto', { guess: nameOf(guess) }),
 };
 
 function encodingPicker(guess) {
   const label = element('label', { class: 'text-encoding' }, WORDS.encoding);
   const select = element('select', { 'data-text-encoding': '' });
   for (const encoding of ENCODINGS) {
-    select.append(element('option', { value: encoding }, encoding === 'auto' ? WORDS.auto(guess) : NAMES[encoding]));
+    select.append(element('option', { value: encoding }, encoding === 'auto' ? WORDS.auto(guess) : nameOf(encoding)));
   }
   label.append(select);
   return { label, select };

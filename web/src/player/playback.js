@@ -7,6 +7,7 @@ import { audioContext, fadeOut, keepFading, loud, outputNode, suspendLater, TAIL
 import { detailOf, synthesizer, wordsOf } from './engine.js';
 import { listenForKeys } from './keys.js';
 import { playNotes } from './synth.js';
+import { t } from '../i18n/catalogue.js';
 
 let current = null;
 // The newest song given a player, played by the page's play key when no
@@ -86,7 +87,7 @@ async function start(player, inner, mine) {
       return;
     } catch (error) {
       inner.handle = null;
-      player.fallback = wordsOf(error, 'the synthesizer could not play this song');
+      player.fallback = wordsOf(error, t('synth.no-play'));
       player.songRefused = Boolean(error && error.song);
       player.detail = detailOf(error);
     }
@@ -166,7 +167,7 @@ function play(player, inner) {
   audioContext();
   inner.set('loading');
   start(player, inner, inner.attempt).catch((error) => {
-    player.error = 'The song could not be played here. Download the MIDI file to hear it in a MIDI player.';
+    player.error = t('player.error');
     player.detail = detailOf(error);
     player.stop();
   });

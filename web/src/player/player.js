@@ -32,26 +32,23 @@ import { mountLyrics } from './lyrics-view.js';
 import { shapeControls } from './shape-controls.js';
 import { trackControls } from './track-controls.js';
 import { clockTime as clock } from '../shell/words.js';
-
-
-const SIMPLE_WORDS = 'The page\'s simple synthesizer plays instead, one plain tone for every instrument ' +
-  'and no drums; download the MIDI file to hear it with its own instruments.';
+import { t } from '../i18n/catalogue.js';
 
 // Why the simple synthesizer plays: the file, or the browser.
 function fallbackWords(playback) {
-  if (playback.songRefused) {
-    return 'This file has events that the General MIDI synthesizer skips, so it cannot play the song. ' +
-      SIMPLE_WORDS;
-  }
-  return `The General MIDI synthesizer cannot play here: ${playback.fallback}. ${SIMPLE_WORDS}`;
+  const simple = t('player.simple');
+  if (playback.songRefused) return t('player.song-refused', { simple });
+  return t('player.cannot-play', { reason: playback.fallback, simple });
 }
 
 // The player's controls, made for the song; none of them works yet.
 function controlsFor(song) {
-  const play = element('button', { type: 'button', class: 'play', 'aria-label': `Play ${song.name}` }, 'Play');
-  const stop = element('button', { type: 'button', class: 'stop', 'aria-label': `Stop ${song.name}`, disabled: '' },
-    'Stop');
-  const seekLabel = element('label', { class: 'seek' }, 'Position ');
+  const play = element('button', { type: 'button', class: 'play', 'aria-label': t('player.play-name', { name: song.name }) },
+    t('player.play'));
+  const stop = element('button', {
+    type: 'button', class: 'stop', 'aria-label': t('player.stop-name', { name: song.name }), disabled: '',
+  }, t('player.stop'));
+  const seekLabel = element('label', { class: 'seek' }, `${t('player.position')} `);
   const seek = element('input', { type: 'range', min: '0', max: String(song.seconds), step: 'any', value: '0' });
   seekLabel.append(seek);
   const time = element('span', { class: 'time', 'data-time': '' });
@@ -65,8 +62,8 @@ function controlsFor(song) {
 // The player's note and the slot's attributes, as the playback now is.
 function showState(slot, ui, song, playback) {
   const going = playback.state === 'playing' || playback.state === 'loading';
-  ui.play.textContent = going ? 'Pause' : 'Play';
-  ui.play.setAttribute('aria-label', `${going ? 'Pause' : 'Play'} ${song.name}`);
+  ui.play.textContent = t(going ? 'player.pause' : 'player.play');
+  ui.play.setAttribute('aria-label', t(going ? 'player.pause-name' : 'player.play-name', { name: song.name }));
   ui.stop.disabled = playback.state === 'stopped';
   ui.seek.max = String(playback.duration);
   slot.dataset.state = playback.state;

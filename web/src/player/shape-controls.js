@@ -3,14 +3,16 @@
 // the whole song or from A to B (seconds). The .player element reflects
 // speed and transposition as data-speed and data-transpose.
 import { element } from '../shell/dom.js';
+import { t } from '../i18n/catalogue.js';
 
+// The words, in the page's language when the controls are made.
 const WORDS = {
-  speed: 'Speed ',
-  transpose: 'Transpose ',
-  loop: 'Loop',
-  from: 'from ',
-  to: 'to ',
-  seconds: ' s',
+  get speed() { return `${t('shape.speed')} `; },
+  get transpose() { return `${t('shape.transpose')} `; },
+  get loop() { return t('shape.loop'); },
+  get from() { return `${t('shape.from')} `; },
+  get to() { return `${t('shape.to')} `; },
+  get seconds() { return t('shape.seconds'); },
 };
 
 function field(words, attributes) {

@@ -8,6 +8,7 @@ import { Sequencer, WorkletSynthesizer } from 'spessasynth_lib';
 import processorUrl from 'spessasynth_lib/dist/spessasynth_processor.min.js?url';
 import { failed, fetchBank, onBankChange } from './bank.js';
 import { songFile } from '../song/packed-song.js';
+import { t } from '../i18n/catalogue.js';
 import { applyGains, mixPlan, partsOf, scaledKey, shapedBytes } from './track-mix.js';
 
 // Runs step, and says in words what it was for if it fails.
@@ -33,7 +34,7 @@ function songLoaded(sequencer) {
     });
     events.addEvent('midiError', 'qel2mid-load', (error) => {
       done();
-      const refused = failed('the synthesizer could not read the song', error);
+      const refused = failed(t('synth.song-unread'), error);
       // The song, not the browser, is why the simple synthesizer plays.
       refused.song = true;
       reject(refused);
@@ -44,13 +45,13 @@ function songLoaded(sequencer) {
 // The worklet's synthesizer on the context, with the bank loaded; its
 // sound goes to output.
 async function loadSynthesizer(context, output) {
-  await step('its audio worklet could not be loaded', () => context.audioWorklet.addModule(processorUrl));
+  await step(t('synth.worklet-unloaded'), () => context.audioWorklet.addModule(processorUrl));
   const synth = new WorkletSynthesizer(context);
   synth.connect(output);
   const bank = await fetchBank();
   // addSoundBank takes the buffer over (it is detached), so no copy of it
   // is kept here.
-  await step('the sound bank could not be read', async () => {
+  await step(t('synth.bank-unread'), async () => {
     await synth.soundBankManager.addSoundBank(bank, 'gm');
     await synth.isReady;
   });
@@ -203,7 +204,7 @@ export async function startEngine(context, output) {
     // with the synthesizer channels it plays on.
     song({ name, midi, seconds, tracks }) {
       // The sequencer takes no song that lasts no time, and says nothing.
-      if (!(seconds > 0)) throw failed('the song lasts no time');
+      if (!(seconds > 0)) throw failed(t('synth.no-time'));
       return { name, midi, tracks, parts: partsOf(tracks), version: null };
     },
     prepare,

@@ -2,12 +2,13 @@
 // track's colour and name) becomes the label of the checkbox that mutes
 // the track; beside it a Solo checkbox and a volume slider.
 import { element } from '../shell/dom.js';
+import { t } from '../i18n/catalogue.js';
 
 const WORDS = {
-  mute: (label) => `Untick to mute ${label}`,
-  solo: 'Solo',
-  soloTitle: (label) => `Hear only the soloed tracks, ${label} among them`,
-  volume: (label) => `Volume of ${label}`,
+  mute: (label) => t('track.mute', { label }),
+  get solo() { return t('track.solo'); },
+  soloTitle: (label) => t('track.solo-title', { label }),
+  volume: (label) => t('track.volume', { label }),
 };
 
 let nextId = 1;
