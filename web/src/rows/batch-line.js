@@ -95,9 +95,13 @@ export function createBatchLine(elements, model, announce) {
     say(c);
     return 0;
   }
-  // The line is said again at once in a newly chosen language.
-  onLanguageChange(() => draw(true));
-  draw(true);
+  // The line's words, in the page's language now: written as the page
+  // opens and again at once in a newly chosen language. Only the words:
+  // the time of the last drawing, which spaces the drawings of a batch,
+  // and the compact view are left as they are.
+  const rewrite = () => showCounts(elements, model.counts(), () => model.results().length > 0);
+  onLanguageChange(rewrite);
+  rewrite();
 
   // The batch's counts, once every file is converted and judged.
   function say(c) {
