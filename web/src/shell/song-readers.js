@@ -5,6 +5,8 @@
 // own (song/read-song.js); a song that outlasts this one too (a reading
 // stuck in the browser's memory) has its worker ended. Two readers, so
 // that one song at the end of its budget does not hold up every other.
+import { t } from '../i18n/catalogue.js';
+
 const SONG_READERS = 2;
 const SONG_SECONDS = 20;
 // Each song's number, which its worker's replies carry.
@@ -12,10 +14,10 @@ let nextId = 1;
 
 const tooLarge = (judged) => (judged
   ? { ...judged, tooLarge: true }
-  : { playable: false, reason: 'it is too large to read here' });
+  : { playable: false, reason: t('reason.too-large') });
 const lostReader = (judged) => (judged
   ? { ...judged, tooLarge: true }
-  : { playable: false, reason: 'the browser ran out of memory while reading its notes' });
+  : { playable: false, reason: t('reason.reader-lost') });
 
 // Reads one song in worker: resolves with { answer, dead } (dead when the
 // worker died or was ended, and must be started again).
@@ -54,7 +56,7 @@ export function songReaders(start, { readers = SONG_READERS, seconds = SONG_SECO
   const queue = [];
   const waiting = [];
   const nextTask = () => (queue.length > 0 ? Promise.resolve(queue.shift()) : new Promise((r) => waiting.push(r)));
-  const unloaded = { playable: false, reason: 'the page could not load its MIDI reader' };
+  const unloaded = { playable: false, reason: t('reason.no-reader') };
   async function reader() {
     let worker = await start().catch(() => null);
     for (;;) {

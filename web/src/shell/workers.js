@@ -206,16 +206,16 @@ export function renderAudio(kind, message, onProgress) {
     worker.onmessage = ({ data }) => {
       if (data.type === 'progress') return onProgress(data.done, data.total);
       worker.terminate();
-      return data.ok ? resolve(data.blob) : reject(fail(data.words || 'the song could not be rendered', data.detail));
+      return data.ok ? resolve(data.blob) : reject(fail(data.words || t('export.not-rendered'), data.detail));
     };
     worker.onerror = (event) => {
       event.preventDefault();
       worker.terminate();
-      reject(fail('the browser ran out of memory while rendering it'));
+      reject(fail(t('export.render-memory')));
     };
     worker.postMessage(message, [message.bank]);
   }), () => {
-    throw fail('the page could not load its renderer; reload it and try again');
+    throw fail(t('export.no-renderer'));
   });
   return {
     done,
