@@ -1,6 +1,9 @@
 // A piano-roll picture of a converted file: each note a bar at its pitch
 // and time, coloured by track, with a time axis in seconds and pitch
-// labels on the left.
+// labels on the left. The pitches are named by letters in every language,
+// as piano rolls name them; the seconds by the page's language.
+import { t } from '../i18n/catalogue.js';
+
 const NAMES = ['C', 'C♯', 'D', 'D♯', 'E', 'F', 'F♯', 'G', 'G♯', 'A', 'A♯', 'B'];
 const LEFT = 44;
 const BOTTOM = 22;
@@ -25,10 +28,10 @@ function timeStep(seconds) {
   return steps.find((s) => seconds / s <= 8) || 3600 * 10 ** Math.ceil(Math.log10(seconds / 8 / 3600));
 }
 
-function timeLabel(t) {
-  if (t < 60) return `${+t.toFixed(2)} s`;
-  const m = Math.floor(t / 60);
-  const s = Math.round(t % 60);
+function timeLabel(seconds) {
+  if (seconds < 60) return t('length.seconds', { s: String(+seconds.toFixed(2)) });
+  const m = Math.floor(seconds / 60);
+  const s = Math.round(seconds % 60);
   return `${m}:${String(s).padStart(2, '0')}`;
 }
 
@@ -75,7 +78,7 @@ function layout(width, height, seconds, { low, high }) {
   const row = plotHeight / (high - low + 1);
   return {
     width, height, span, plotWidth, plotHeight, row, low, high,
-    x: (t) => LEFT + (t / span) * plotWidth,
+    x: (at) => LEFT + (at / span) * plotWidth,
     y: (p) => 4 + (high - p) * row,
   };
 }
@@ -106,11 +109,11 @@ function drawTimeAxis(g, { span, width, height, plotHeight, x }) {
   g.textAlign = 'center';
   g.textBaseline = 'top';
   const step = timeStep(span);
-  for (let t = 0; t <= span + 1e-9; t += step) {
+  for (let at = 0; at <= span + 1e-9; at += step) {
     g.fillStyle = '#dee2e6';
-    g.fillRect(x(t), 4, 1, plotHeight);
+    g.fillRect(x(at), 4, 1, plotHeight);
     g.fillStyle = '#495057';
-    g.fillText(timeLabel(t), Math.min(x(t), width - 20), height - BOTTOM + 5);
+    g.fillText(timeLabel(at), Math.min(x(at), width - 20), height - BOTTOM + 5);
   }
 }
 
