@@ -31,7 +31,7 @@ export function batchWords(c) {
   if (c.warned > 0) parts.push(t('batch.warned', { n: c.warned }));
   if (c.unplayable > 0) parts.push(t('batch.unplayable', { n: c.unplayable }));
   if (c.failed > 0) parts.push(t('batch.failed', { n: c.failed }));
-  return parts.join(t('batch.separator'));
+  return parts.join(t('list.separator'));
 }
 
 // What is said of the files that failed since it was last said: each
