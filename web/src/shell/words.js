@@ -1,10 +1,5 @@
 import { language, t } from '../i18n/catalogue.js';
 
-// Counts in words, for every thread of the page: "1 track", "2 tracks".
-export function plural(n, one, many = `${one}s`) {
-  return `${n} ${n === 1 ? one : many}`;
-}
-
 // A script's own text of an error, kept for whoever looks into the page
 // (data-detail) and never shown as the page's words.
 export function errorText(error) {
