@@ -45,9 +45,9 @@ SCRIPT = os.path.join(HERE, "..", "examples", "convert-with-dask.py")
 
 def example():
     """The example as a module, for its batch function and its walk."""
-    spec = importlib.util.spec_from_file_location("convert_with_dask", SCRIPT)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("convert_with_dask", SCRIPT)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
