@@ -13,6 +13,9 @@ const formatWords = (format) => t(format >= 0 && format <= 2 ? `inspector.format
 
 const bpm = (tempo) => `${formatNumber(Number(tempo.toFixed(1)))} BPM`;
 const joined = (items) => items.join(t('list.separator'));
+// A track's number names it, as a file's track list numbers it: written
+// without a thousands separator, as a count would be.
+const trackNumber = (index) => String(index + 1);
 
 function factList(pairs) {
   const list = element('dl', { class: 'facts' });
@@ -49,8 +52,8 @@ function chunkList(tracks) {
       'data-chunk': '', 'data-name': track.name, 'data-notes': String(track.notes),
       'data-instrument': track.instrument, 'data-channels': track.channels.map((c) => c + 1).join(' '),
     });
-    if (track.name) item.append(...around('inspector.track-named', { n: index + 1 }, nameOf(track.name)));
-    else item.append(t('song.track', { n: index + 1 }));
+    if (track.name) item.append(...around('inspector.track-named', { n: trackNumber(index) }, nameOf(track.name)));
+    else item.append(t('song.track', { n: trackNumber(index) }));
     item.append(`: ${joined(words)}`);
     list.append(item);
   });
@@ -72,7 +75,7 @@ function rewriteWords(rewrites, tracks) {
   const list = element('ol', { class: 'rewrite-list' });
   for (const { offset, track } of rewrites.inside) {
     const item = element('li', { 'data-rewrite-offset': String(offset) },
-      t('inspector.rewrite-at', { offset, track: track + 1 }));
+      t('inspector.rewrite-at', { offset, track: trackNumber(track) }));
     if (tracks[track]?.name) item.append(' (“', nameOf(tracks[track].name), '”)');
     item.append(t('inspector.rewrite-reads'));
     list.append(item);

@@ -18,13 +18,15 @@ const DAY = 86400;
 // song that takes more than 5 s to start is said to be too large instead.
 const MAX_PLAY_EVENTS = 2200000;
 
-// A track read only up to a byte that cannot be read, in words.
+// A track read only up to a byte that cannot be read, in words. Here and
+// in the legend a track's number is a string, written as it names the
+// track rather than grouped as a count.
 function stoppedWords(stopped) {
   const [first] = stopped;
   if (stopped.length === 1) {
-    return t('song.stopped-one', { track: first.track + 1, at: first.at, why: first.why });
+    return t('song.stopped-one', { track: String(first.track + 1), at: first.at, why: first.why });
   }
-  return t('song.stopped-many', { n: stopped.length, track: first.track + 1, why: first.why });
+  return t('song.stopped-many', { n: stopped.length, track: String(first.track + 1), why: first.why });
 }
 
 // What the row says of the song before it is drawn.
@@ -66,7 +68,7 @@ function legendOf(song, isolated) {
     const item = element('li', { class: 'legend-item' });
     // The part that the player makes the label of the track's mute.
     const named = element('span');
-    const label = track.name || t('song.track', { n: index + 1 });
+    const label = track.name || t('song.track', { n: String(index + 1) });
     named.append(key, isolated(label));
     item.append(named);
     if (track.instrument) item.append(element('span', { class: 'instrument' }, ` ${instrumentWords(track.instrument)}`));
