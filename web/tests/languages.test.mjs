@@ -116,6 +116,10 @@ for (const locale of ['ko-KR', 'ja-JP']) {
         assert.ok(kinds.has(kind), `a row ${kind}: ${[...kinds]}`);
       }
       await page.$$eval('details', (all) => all.forEach((d) => { d.open = true; }));
+      // An export done, so that its words are read too.
+      const sung = page.locator('#results > li[data-file="twinkle.qel"]');
+      await Promise.all([page.waitForEvent('download', { timeout: 60000 }), sung.locator('[data-wav] button').click()]);
+      await sung.locator('[data-wav="done"]').waitFor();
       const stems = paths.map((path) => basename(path).replace(/\.qel$/, ''));
       assert.deepEqual(await pageWords(page, stems), []);
       assert.deepEqual(await violations(page), []);
