@@ -8,9 +8,10 @@
 // Every thread imports this file. The page chooses the language; each
 // worker is started with it in its name ("qel2mid ko song"), since a worker
 // has neither the page's choice nor its storage.
-import en from './en.json';
-import ja from './ja.json';
-import ko from './ko.json';
+// Imported as JSON by their attribute, which vite and node both take.
+import en from './en.json' with { type: 'json' };
+import ja from './ja.json' with { type: 'json' };
+import ko from './ko.json' with { type: 'json' };
 
 export const CATALOGUES = { en, ko, ja };
 export const LANGUAGES = Object.keys(CATALOGUES);

@@ -14,6 +14,10 @@ const SYSTEM_DATA = { 0xf1: 1, 0xf2: 2, 0xf3: 1 };
 
 export const META = 0xff;
 export const END_OF_TRACK = 0x2f;
+// The kinds that more than one of the song's walks looks for.
+export const NOTE_ON = 0x90;
+export const MIDI_PORT = 0x21;
+export const TEMPO = 0x51;
 
 // Why a track's reading stopped short of its chunk's end, in words.
 export const STOPS = {

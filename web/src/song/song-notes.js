@@ -1,17 +1,14 @@
 // The second of a song's two walks, once its clock is known: every note in
 // seconds, for the picture and the simple synthesizer, and the clean file
 // for the synthesizer, written from the same events.
-import { END_OF_TRACK, META, walkEvents } from './midi-events.js';
+import { END_OF_TRACK, META, MIDI_PORT, NOTE_ON, TEMPO, walkEvents } from './midi-events.js';
 import { tempoValue } from './track-scan.js';
 
 // A drum hit with no note-off is drawn this long.
 export const DRUM_HIT_SECONDS = 0.15;
 
 const NOTE_OFF = 0x80;
-const NOTE_ON = 0x90;
 const POLY_PRESSURE = 0xa0;
-const TEMPO = 0x51;
-const MIDI_PORT = 0x21;
 
 // Flat arrays for count notes.
 function noteArrays(count) {

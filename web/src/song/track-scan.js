@@ -4,9 +4,8 @@
 // in seconds can be known.
 import { eventText } from './event-text.js';
 import { instrumentName } from './instruments.js';
-import { META, walkEvents } from './midi-events.js';
+import { META, MIDI_PORT, NOTE_ON, TEMPO, walkEvents } from './midi-events.js';
 
-const NOTE_ON = 0x90;
 const PROGRAM = 0xc0;
 const TRACK_NAME = 0x03;
 const LYRIC = 0x05;
@@ -14,8 +13,6 @@ const LYRIC = 0x05;
 // that their memory follows the song's words, not what a file claims.
 export const MAX_LYRICS = 20000;
 const MAX_LYRIC_BYTES = 256;
-const MIDI_PORT = 0x21;
-const TEMPO = 0x51;
 const TIME_SIGNATURE = 0x58;
 const KEY_SIGNATURE = 0x59;
 
